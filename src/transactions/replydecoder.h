@@ -1,0 +1,43 @@
+// Decoding of one reply into field changes, by the kind of the request sent last. A pure
+// function: it reads no byte beyond those it is given, writes only fields that exist, and makes
+// no check of the reply (station, function, byte count and CRC are taken as they come).
+#pragma once
+
+#include "transactions/form.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct FieldChange
+{
+    Field field = Field::txtState;
+    bool colourBlack = false; // true: set the text colour to black; false: set the text
+    std::string text;
+};
+
+// At most eight changes: four value texts and four colours for a measurement reply.
+struct FieldChanges
+{
+    static constexpr std::size_t kCapacity = 8;
+    std::array<FieldChange, kCapacity> items;
+    std::size_t count = 0;
+
+    void setText(Field f, std::string t)
+    {
+        if (count < kCapacity)
+            items[count++] = FieldChange{f, false, std::move(t)};
+    }
+    void colourBlack(Field f)
+    {
+        if (count < kCapacity)
+            items[count++] = FieldChange{f, true, {}};
+    }
+    const FieldChange* begin() const { return items.data(); }
+    const FieldChange* end() const { return items.data() + count; }
+};
+
+FieldChanges decodeReply(std::span<const std::uint8_t> reply, std::int16_t cmdType,
+                         std::int16_t paramIndex, std::string_view startText);

@@ -1,0 +1,70 @@
+// The device transactions: the transaction state, the two send sequences, the reply handler
+// and the handlers of every feature button and of the polling timer. Everything runs on the
+// window's UI thread, one handler at a time; the window only forwards its events here.
+#pragma once
+
+#include "codec/hextext.h"
+#include "serial/linkstate.h"
+#include "serial/serialcontrol.h"
+#include "transactions/form.h"
+#include "transactions/requests.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TransactionState
+{
+    std::int16_t CmdType = 0;    // kind of the last request sent
+    std::int16_t ParamIndex = 0; // index of the last single-value read: 0..5, 7 or 8
+    std::int16_t RecLen = 0;     // expected reply length, the receive threshold
+    std::string CmdText;         // the request text
+    std::uint8_t HiByte = 0;     // CRC byte sent first (the register's low-order byte)
+    std::uint8_t LoByte = 0;     // CRC byte sent second
+    std::int32_t RecvCount = 0;  // serial events counted since start or the last cyclic start
+};
+
+class Transactions
+{
+public:
+    Transactions(Form& form, SerialControl& port, LinkState& link);
+
+    const TransactionState& state() const { return m_state; }
+
+    // Send sequences. The port-first send tests the port before anything else (reads); the
+    // port-last send prepares and shows the frame first and tests the port last (writes).
+    void portFirstSend(std::int16_t kind, std::optional<std::int16_t> readIndex,
+                       const FrameBytes& bytes, HexRule rule);
+    void portLastSend(std::int16_t kind, const FrameBytes& bytes);
+
+    // The serial control's event handler.
+    void OnComm();
+
+    // Measurement polling.
+    void comDoOnceClick();
+    void cmdOneMClick();
+    void cmdStopOnceClick();
+    void Timer2Tick();
+
+    // Parameters 0..5.
+    void cmdREADClick(int i);
+    void cmdSetClick(int i);
+
+    // Device address.
+    void cmdReadAddClick();
+    void cmdChangeIDClick();
+
+    // Two-point calibration.
+    void cmdRead0Click();
+    void txtRead100Click();
+    void cmdCataluteClick();
+
+private:
+    Form& m_form;
+    SerialControl& m_port;
+    LinkState& m_link;
+    TransactionState m_state;
+    std::vector<std::uint8_t> m_reply; // reused for every event, so a reply costs no allocation
+    bool m_tickRunning = false;
+};

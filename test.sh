@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, then the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzzing runs.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/ensure-deps.sh mbpoll clang libclang-rt-14-dev
+
+cmake --workflow --preset default
+cmake --workflow --preset asan
+if [ -x scripts/fuzz-smoke.sh ]; then scripts/fuzz-smoke.sh; fi
