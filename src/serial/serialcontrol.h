@@ -22,10 +22,10 @@ enum class InputMode : std::int16_t
 // others are this tool's own and are counted, never decoded.
 namespace CommEventCode {
 constexpr std::int16_t None = 0;
-constexpr std::int16_t Receive = 2;          // at least RThreshold bytes are waiting
-constexpr std::int16_t LineError = 1001;     // framing, parity or other line fault
+constexpr std::int16_t Receive = 2;           // at least RThreshold bytes are waiting
+constexpr std::int16_t LineError = 1001;      // framing, parity or other line fault
 constexpr std::int16_t ReceiveOverrun = 1002; // receive buffer full, bytes were dropped
-constexpr std::int16_t DeviceRemoved = 1003; // the device went away; the port is now closed
+constexpr std::int16_t DeviceRemoved = 1003;  // the device went away; the port is now closed
 } // namespace CommEventCode
 
 class SerialControl
@@ -49,11 +49,11 @@ public:
 
     // These succeed whether the port is open or closed.
     virtual bool setInputMode(InputMode mode) = 0;
-    virtual bool setInputLen(std::int16_t length) = 0;   // 0: input() takes every waiting byte
+    virtual bool setInputLen(std::int16_t length) = 0;      // 0: input() takes every waiting byte
     virtual bool setInBufferCount(std::int16_t count) = 0;  // 0: discard what was received
     virtual bool setOutBufferCount(std::int16_t count) = 0; // 0: discard what is not yet sent
-    virtual bool setRThreshold(std::int16_t count) = 0;   // 0: no receive events
-    virtual bool setSThreshold(std::int16_t count) = 0;   // 0: no transmit events
+    virtual bool setRThreshold(std::int16_t count) = 0;     // 0: no receive events
+    virtual bool setSThreshold(std::int16_t count) = 0;     // 0: no transmit events
 
     // Writes the bytes in order. Fails when the port is closed or the bytes do not fit.
     virtual bool output(std::span<const std::uint8_t> bytes) = 0;

@@ -40,7 +40,7 @@ enum class Field : std::uint8_t
 };
 
 inline constexpr int kFieldCount = static_cast<int>(Field::Count);
-inline constexpr int kValueBoxes = 4;    // txtValue(0..3)
+inline constexpr int kValueBoxes = 4;     // txtValue(0..3)
 inline constexpr int kParameterBoxes = 6; // txtsetValue(0..5)
 
 constexpr Field txtValue(int i)

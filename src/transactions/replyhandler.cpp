@@ -9,9 +9,8 @@
 void Transactions::OnComm()
 {
     // Every event counts, receive or not. Past the 32-bit limit the count starts again at 0.
-    m_state.RecvCount = m_state.RecvCount == std::numeric_limits<std::int32_t>::max()
-                            ? 0
-                            : m_state.RecvCount + 1;
+    m_state.RecvCount =
+        m_state.RecvCount == std::numeric_limits<std::int32_t>::max() ? 0 : m_state.RecvCount + 1;
     m_form.setText(Field::lblErrCounter, integerText(m_state.RecvCount));
     if (m_port.commEvent() != CommEventCode::Receive)
         return;
@@ -22,8 +21,8 @@ void Transactions::OnComm()
 
     // An empty read shows an empty reply text and decodes nothing; the lamp still turns green.
     m_form.setText(Field::txtState, replyText(m_reply));
-    const FieldChanges changes = decodeReply(m_reply, m_state.CmdType, m_state.ParamIndex,
-                                             m_form.text(Field::txtStartID));
+    const FieldChanges changes =
+        decodeReply(m_reply, m_state.CmdType, m_state.ParamIndex, m_form.text(Field::txtStartID));
     for (const FieldChange& change : changes) {
         if (change.colourBlack)
             m_form.setTextColor(change.field, kBlack);

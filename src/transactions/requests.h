@@ -68,5 +68,5 @@ struct CalibrationResult
 };
 
 // LA and OF from the four resistances (texts of txtRL, TXTRH, txtRB, txtRA).
-Checked<CalibrationResult> calibrate(std::string_view rl, std::string_view rh,
-                                     std::string_view rb, std::string_view ra);
+Checked<CalibrationResult> calibrate(std::string_view rl, std::string_view rh, std::string_view rb,
+                                     std::string_view ra);

@@ -66,7 +66,10 @@ public:
     }
 
     void set(Field f, std::string_view t) { texts[idx(f)] = std::string(t); }
-    std::string lastMessage() const { return messages.empty() ? std::string() : messages.back().text; }
+    std::string lastMessage() const
+    {
+        return messages.empty() ? std::string() : messages.back().text;
+    }
 
     std::array<std::string, kFieldCount> texts{};
     std::array<int, kFieldCount> writes{};
