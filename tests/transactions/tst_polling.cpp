@@ -1,0 +1,332 @@
+// The single read, cyclic polling and the timer tick, against a fake form whose timer is only
+// state: a test "ticks" by calling the handler, so nothing waits for real time.
+#include "fakeform.h"
+#include "fakeserial.h"
+#include "transactions/messages.h"
+#include "transactions/transactions.h"
+
+#include <QtTest>
+
+using Bytes = std::vector<std::uint8_t>;
+Q_DECLARE_METATYPE(Bytes)
+
+namespace {
+
+struct Rig
+{
+    FakeForm form;
+    FakeSerial serial;
+    LinkState link;
+    Transactions tx{form, serial, link};
+    Rig()
+    {
+        serial.open = true;
+        link.CommOK = true;
+    }
+};
+
+const QString kNone; // no message expected
+
+} // namespace
+
+class TestPolling : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleReadInputs_data()
+    {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Bytes>("frame");
+
+        QTest::newRow("defaults") << "1"
+                                  << "3"
+                                  << "0"
+                                  << "2" << kNone << Bytes{1, 3, 0, 0, 0, 2, 0xC4, 0x0B};
+        QTest::newRow("station abc")
+            << "abc"
+            << "3"
+            << "0"
+            << "2" << QString::fromUtf8(Msg::kBadStation.data()) << Bytes{};
+        QTest::newRow("station and function bad: station first")
+            << ""
+            << "x"
+            << "0"
+            << "2" << QString::fromUtf8(Msg::kBadStation.data()) << Bytes{};
+        QTest::newRow("function empty")
+            << "1"
+            << ""
+            << "0"
+            << "2" << QString::fromUtf8(Msg::kBadFunction.data()) << Bytes{};
+        QTest::newRow("length and start bad: length first")
+            << "1"
+            << "3"
+            << "s"
+            << "l" << QString::fromUtf8(Msg::kBadLength.data()) << Bytes{};
+        QTest::newRow("start bad") << "1"
+                                   << "3"
+                                   << "s"
+                                   << "2" << QString::fromUtf8(Msg::kBadStart.data()) << Bytes{};
+        QTest::newRow("start bad before length range")
+            << "1"
+            << "3"
+            << "s"
+            << "9" << QString::fromUtf8(Msg::kBadStart.data()) << Bytes{};
+        QTest::newRow("length 0") << "1"
+                                  << "3"
+                                  << "0"
+                                  << "0" << QString::fromUtf8(Msg::kLengthRange.data()) << Bytes{};
+        QTest::newRow("length -1")
+            << "1"
+            << "3"
+            << "0"
+            << "-1" << QString::fromUtf8(Msg::kLengthRange.data()) << Bytes{};
+        QTest::newRow("length 0.9")
+            << "1"
+            << "3"
+            << "0"
+            << "0.9" << QString::fromUtf8(Msg::kLengthRange.data()) << Bytes{};
+        QTest::newRow("length 8") << "1"
+                                  << "3"
+                                  << "0"
+                                  << "8" << QString::fromUtf8(Msg::kLengthRange.data()) << Bytes{};
+        QTest::newRow("length 7.9 reads 7")
+            << "1"
+            << "3"
+            << "0"
+            << "7.9" << kNone << Bytes{1, 3, 0, 0, 0, 7, 0x04, 0x08};
+        QTest::newRow("function 3.5 sends 4")
+            << "1"
+            << "3.5"
+            << "0"
+            << "2" << kNone << Bytes{1, 4, 0, 0, 0, 2, 0x71, 0xCB};
+        QTest::newRow("function 2.5 sends 2")
+            << "1"
+            << "2.5"
+            << "0"
+            << "2" << kNone << Bytes{1, 2, 0, 0, 0, 2, 0xF9, 0xCB};
+        QTest::newRow("station 300 sends 0") << "300"
+                                             << "3"
+                                             << "0"
+                                             << "2" << kNone << Bytes{0, 3, 0, 0, 0, 2, 0xC5, 0xDA};
+        QTest::newRow("station 2.9 floors to 2")
+            << "2.9"
+            << "3"
+            << "0"
+            << "2" << kNone << Bytes{2, 3, 0, 0, 0, 2, 0xC4, 0x38};
+        QTest::newRow("start -1 sends 0") << "1"
+                                          << "3"
+                                          << "-1"
+                                          << "2" << kNone << Bytes{1, 3, 0, 0, 0, 2, 0xC4, 0x0B};
+        QTest::newRow("blanks around numbers")
+            << " 1 "
+            << " 3"
+            << "0 "
+            << " 2 " << kNone << Bytes{1, 3, 0, 0, 0, 2, 0xC4, 0x0B};
+    }
+    void singleReadInputs()
+    {
+        QFETCH(QString, station);
+        QFETCH(QString, function);
+        QFETCH(QString, start);
+        QFETCH(QString, length);
+        QFETCH(QString, message);
+        QFETCH(Bytes, frame);
+        Rig r;
+        r.form.set(Field::txtStationID, station.toStdString());
+        r.form.set(Field::txtFunID, function.toStdString());
+        r.form.set(Field::txtStartID, start.toStdString());
+        r.form.set(Field::txtDataLength, length.toStdString());
+        r.form.set(Field::txtState, " 99");
+        r.tx.comDoOnceClick();
+        if (message.isEmpty()) {
+            QVERIFY(r.form.messages.empty());
+            QCOMPARE(r.serial.written.size(), std::size_t(1));
+            QCOMPARE(r.serial.written[0], frame);
+            QCOMPARE(int(r.serial.rThreshold), 2 * frame[5] + 5);
+            QCOMPARE(r.tx.state().CmdType, Kind::Measurement);
+            QCOMPARE(r.form.text(Field::txtState), std::string());
+        } else {
+            QCOMPARE(r.form.messages.size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(r.form.messages[0].text), message);
+            QCOMPARE(r.form.messages[0].title, std::string());
+            QVERIFY(r.serial.written.empty());
+            QVERIFY(r.serial.calls.empty());
+            QCOMPARE(r.form.text(Field::txtState), std::string(" 99"));
+            QCOMPARE(r.tx.state().CmdType, std::int16_t(0));
+        }
+    }
+
+    void cyclicStartInterval_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("1000") << "1000" << kNone << 1000;
+        QTest::newRow("50") << "50" << kNone << 50;
+        QTest::newRow("60000") << "60000" << kNone << 60000;
+        QTest::newRow("60000.9 -> 60001") << "60000.9" << kNone << 60001;
+        QTest::newRow("50.5 -> 50") << "50.5" << kNone << 50;
+        QTest::newRow("51.5 -> 52") << "51.5" << kNone << 52;
+        QTest::newRow("49.9") << "49.9" << QString::fromUtf8(Msg::kIntervalRange.data()) << 0;
+        QTest::newRow("60001") << "60001" << QString::fromUtf8(Msg::kIntervalRange.data()) << 0;
+        QTest::newRow("-100") << "-100" << QString::fromUtf8(Msg::kIntervalRange.data()) << 0;
+        QTest::newRow("abc names 100-60000")
+            << "abc" << QString::fromUtf8(Msg::kIntervalNotNumeric.data()) << 0;
+        QTest::newRow("empty") << "" << QString::fromUtf8(Msg::kIntervalNotNumeric.data()) << 0;
+    }
+    void cyclicStartInterval()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(int, interval);
+        Rig r;
+        r.form.set(Field::lblCounter, "77");
+        r.form.set(Field::lblErrCounter, "88");
+        r.form.set(Field::txtTimerSet, text.toStdString());
+        r.form.timerInterval = 700;
+        r.form.timerEnabled = true; // polling already runs
+        r.tx.cmdOneMClick();
+        // The counters restart whether or not the interval is accepted.
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("1"));
+        QCOMPARE(r.form.text(Field::lblErrCounter), std::string("1"));
+        QCOMPARE(r.tx.state().RecvCount, 1);
+        if (message.isEmpty()) {
+            QVERIFY(r.form.messages.empty());
+            QCOMPARE(r.form.timerInterval, interval);
+        } else {
+            QCOMPARE(QString::fromStdString(r.form.lastMessage()), message);
+            QCOMPARE(r.form.timerInterval, 700);
+        }
+        QVERIFY(r.form.timerEnabled);
+        QVERIFY(r.serial.written.empty()); // the first read waits for the first tick
+    }
+
+    void rejectedIntervalLeavesIdleTimerIdle()
+    {
+        Rig r;
+        r.form.set(Field::txtTimerSet, "10");
+        r.tx.cmdOneMClick();
+        QVERIFY(!r.form.timerEnabled);
+        QCOMPARE(r.form.timerInterval, 0);
+    }
+
+    void stopDisablesTimer()
+    {
+        Rig r;
+        r.tx.cmdStopOnceClick(); // while idle: no effect
+        QVERIFY(!r.form.timerEnabled);
+        r.tx.cmdOneMClick();
+        QVERIFY(r.form.timerEnabled);
+        r.tx.cmdStopOnceClick();
+        QVERIFY(!r.form.timerEnabled);
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("1"));
+    }
+
+    void ticksCountAndSend()
+    {
+        Rig r;
+        r.tx.cmdOneMClick();
+        r.tx.Timer2Tick();
+        r.tx.Timer2Tick();
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("3"));
+        QCOMPARE(r.serial.written.size(), std::size_t(2));
+        QCOMPARE(r.serial.written[1], (Bytes{1, 3, 0, 0, 0, 2, 0xC4, 0x0B}));
+    }
+
+    void tickCounterWrap_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("commOK");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("65535 -> 65536") << "65535" << true << "65536" << 1;
+        QTest::newRow("65536 -> 0 -> 1") << "65536" << true << "1" << 1;
+        QTest::newRow("CommOK false holds the count") << "41" << false << "41" << 0;
+        QTest::newRow("CommOK false still resets above 65535") << "65536" << false << "0" << 0;
+    }
+    void tickCounterWrap()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, commOK);
+        QFETCH(QString, after);
+        QFETCH(int, sent);
+        Rig r;
+        r.link.CommOK = commOK;
+        r.form.set(Field::lblCounter, before.toStdString());
+        r.tx.Timer2Tick();
+        QCOMPARE(QString::fromStdString(r.form.text(Field::lblCounter)), after);
+        QCOMPARE(int(r.serial.written.size()), sent);
+        QVERIFY(r.form.messages.empty());
+    }
+
+    void tickRepairsClearedLength()
+    {
+        Rig r;
+        r.form.set(Field::txtDataLength, "");
+        r.tx.Timer2Tick();
+        QCOMPARE(r.form.text(Field::txtDataLength), std::string("1"));
+        QCOMPARE(r.serial.written.size(), std::size_t(1));
+        QCOMPARE(r.serial.written[0][5], std::uint8_t(1));
+        QCOMPARE(r.serial.rThreshold, std::int16_t(7));
+    }
+
+    void closedPortSilencesFollowingTicks()
+    {
+        Rig r;
+        r.serial.open = false;
+        r.form.set(Field::lblCounter, "5");
+        r.tx.Timer2Tick();
+        QCOMPARE(r.form.messages.size(), std::size_t(1));
+        QCOMPARE(r.form.lastMessage(), std::string(Msg::kPortNotOpen));
+        QCOMPARE(r.link.CommOK, false);
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("6"));
+        r.tx.Timer2Tick();
+        r.tx.Timer2Tick();
+        QCOMPARE(r.form.messages.size(), std::size_t(1));
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("6"));
+        // A port selection sets CommOK again and the ticks resume.
+        r.serial.open = true;
+        r.link.CommOK = true;
+        r.tx.Timer2Tick();
+        QCOMPARE(r.serial.written.size(), std::size_t(1));
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("7"));
+    }
+
+    void ticksDuringAnOpenBoxAreDropped()
+    {
+        Rig r;
+        r.form.set(Field::txtStationID, "x");
+        int nested = 0;
+        r.form.whileMessageOpen = [&] {
+            if (nested++ < 3)
+                r.tx.Timer2Tick(); // the timer keeps firing while the box waits for OK
+        };
+        r.tx.Timer2Tick();
+        QCOMPARE(r.form.messages.size(), std::size_t(1));
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("1"));
+        // Once the box is closed, the next tick shows its box again.
+        r.form.whileMessageOpen = nullptr;
+        r.tx.Timer2Tick();
+        QCOMPARE(r.form.messages.size(), std::size_t(2));
+        QCOMPARE(r.form.lastMessage(), std::string(Msg::kBadStation));
+    }
+
+    void recvCountFollowsEventsAfterCyclicStart()
+    {
+        Rig r;
+        r.serial.setOnComm([&] { r.tx.OnComm(); });
+        r.tx.cmdOneMClick();
+        r.tx.Timer2Tick();
+        r.serial.receive({1, 3, 4, 0x09, 0xC4, 0x0A, 0x28, 0, 0});
+        QCOMPARE(r.form.text(Field::lblErrCounter), std::string("2"));
+        QCOMPARE(r.form.text(txtValue(1)), std::string("26.00"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPolling)
+#include "tst_polling.moc"
