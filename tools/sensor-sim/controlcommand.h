@@ -1,0 +1,35 @@
+// One line of the simulated sensor's control input, parsed. The simulator answers each accepted
+// command with "ok" and each refused one with "error: <why>", so a test can wait on the answer.
+#pragma once
+
+#include "fault.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct ControlCommand
+{
+    enum class Kind
+    {
+        Empty, // a blank line: ignored, not answered
+        Fault,
+        Set,
+        Station,
+        Delay,
+        AddressEcho,
+        Frames,
+        Unplug,
+        Plug,
+        Quit,
+    };
+
+    Kind kind = Kind::Empty;
+    Fault fault = Fault::None;
+    std::size_t reg = 0;     // Set
+    std::uint16_t value = 0; // Set: the pattern; Station, Delay: the number
+    bool on = false;         // AddressEcho
+    std::string error;       // not empty: the line was refused
+};
+
+ControlCommand parseControl(std::string_view line);

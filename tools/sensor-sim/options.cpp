@@ -1,0 +1,166 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace {
+
+// A register value: 0..65535, or a negative value down to -32768 stored as its 16-bit pattern.
+std::optional<std::uint16_t> parseRegister(std::string_view text)
+{
+    const auto v = parseInteger(text, -32768, 65535);
+    if (!v)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*v < 0 ? *v + 65536 : *v);
+}
+
+} // namespace
+
+std::optional<long> parseInteger(std::string_view text, long lo, long hi)
+{
+    long v = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc{} || ptr != end || v < lo || v > hi)
+        return std::nullopt;
+    return v;
+}
+
+ParsedOptions parseOptions(std::span<const std::string_view> args)
+{
+    ParsedOptions out;
+    Options& o = out.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view name = args[i];
+        std::optional<std::string_view> inlineValue;
+        if (const auto eq = name.find('='); name.starts_with("--") && eq != name.npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        // Takes the option's value, from "--name=value" or from the next argument.
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (inlineValue)
+                return inlineValue;
+            if (i + 1 < args.size())
+                return args[++i];
+            return std::nullopt;
+        };
+        auto refuse = [&](std::string_view why) {
+            out.error = std::string(name) + ": " + std::string(why);
+            return out;
+        };
+        auto registerValue = [&](std::optional<std::uint16_t>& into) {
+            const auto v = value();
+            into = v ? parseRegister(*v) : std::nullopt;
+            return into.has_value();
+        };
+
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+        } else if (name == "--station") {
+            const auto v = value();
+            const auto n = v ? parseInteger(*v, 1, 255) : std::nullopt;
+            if (!n)
+                return refuse("needs a station address 1..255");
+            o.station = static_cast<int>(*n);
+        } else if (name == "--link") {
+            const auto v = value();
+            if (!v || v->empty())
+                return refuse("needs a path");
+            o.link = std::string(*v);
+        } else if (name == "--moisture") {
+            if (!registerValue(o.moisture))
+                return refuse("needs a register value -32768..65535");
+        } else if (name == "--temperature") {
+            if (!registerValue(o.temperature))
+                return refuse("needs a register value -32768..65535");
+        } else if (name == "--resistance") {
+            if (!registerValue(o.resistance))
+                return refuse("needs a register value -32768..65535");
+        } else if (name == "--param") {
+            const auto v = value();
+            const auto eq = v ? v->find('=') : std::string_view::npos;
+            const auto index =
+                eq != std::string_view::npos ? parseInteger(v->substr(0, eq), 0, 5) : std::nullopt;
+            const auto reg = index ? parseRegister(v->substr(eq + 1)) : std::nullopt;
+            if (!reg)
+                return refuse("needs I=V with I 0..5 and V -32768..65535");
+            o.params[static_cast<std::size_t>(*index)] = reg;
+        } else if (name == "--fixed") {
+            o.fixed = true;
+        } else if (name == "--line-speed") {
+            o.lineSpeed = true;
+        } else if (name == "--reply-delay") {
+            const auto v = value();
+            const auto ms = v ? parseInteger(*v, 0, 60000) : std::nullopt;
+            if (!ms)
+                return refuse("needs milliseconds 0..60000");
+            o.replyDelayMs = static_cast<int>(*ms);
+        } else if (name == "--fault") {
+            const auto v = value();
+            const auto f = v ? faultFromName(*v) : std::nullopt;
+            if (!f)
+                return refuse("needs none|silence|bad-crc|short|extra|split|exception");
+            o.fault = *f;
+        } else if (name == "--address-echo") {
+            o.addressEcho = true;
+        } else if (name == "--log") {
+            o.log = true;
+        } else if (name == "--control") {
+            o.control = true;
+        } else {
+            out.error = "unknown option " + std::string(args[i]);
+            return out;
+        }
+        if (inlineValue &&
+            (name == "--help" || name == "-h" || name == "--fixed" || name == "--line-speed" ||
+             name == "--address-echo" || name == "--log" || name == "--control"))
+            return refuse("takes no value");
+    }
+    return out;
+}
+
+std::string usageText()
+{
+    return R"(usage: qx7719k-sim [options]
+A simulated QX7719K sensor: a Modbus RTU slave on a pseudo-terminal. The first line on stdout
+is the slave's path; point the tool (or any Modbus master) at it.
+
+  --station N          station address, 1..255 (default 1)
+  --link PATH          also make PATH a symbolic link to the slave (e.g. DIR/com5, which the
+                       tool opens as COM5); a stale link is replaced, the link removed on exit
+  --moisture X100      moisture register, hundredths of a percent (default 2534 = 25.34 %)
+  --temperature X100   temperature register, hundredths of a degree, may be negative
+                       (default 2150 = 21.50)
+  --resistance X100    PT100 resistance register, hundredths of an ohm (default 10838)
+  --param I=V          parameter I (0..5) starts as V; repeatable
+                       (defaults 10000, 0, 10000, 0, 10000, 5000)
+  --fixed              moisture, temperature and resistance stay where they start; otherwise
+                       they move slowly around their start values
+  --line-speed         send each reply byte after its wire time (start, data, parity and stop
+                       bits at the baud rate the master set on the port)
+  --reply-delay MS     wait MS milliseconds before every reply
+  --fault NAME         spoil every reply: silence, bad-crc, short (last byte missing),
+                       extra (two stray bytes after it), split (three chunks, 20 ms apart),
+                       exception (exception 04, the request not carried out); none by default
+  --address-echo       answer the address change (write to 0x0B00) with the 8-byte echo
+                       instead of the 6-byte reply: station, 06, 01, new address, CRC
+  --log                print every frame received and sent, timestamped, on stderr
+  --control            read commands from stdin, one a line; each is answered by "ok" or by
+                       a line starting with "error":
+                         fault NAME | fault none      switch the fault
+                         set REG VALUE                set register 0..8; it stops moving
+                         station N                    change the station address
+                         delay MS                     change the reply delay
+                         address-echo on|off          choose the address-change reply
+                         frames                       print "frames RECEIVED ANSWERED"
+                         unplug                       close the pty and remove the link
+                         plug                         open a fresh pty, relink, print its path
+                         quit                         end (so does the end of stdin)
+  --help               this text
+
+Registers (function 3 or 4): 0 moisture, 1 temperature, 2..7 parameters 0..5, 8 resistance.
+Writes (function 6): 0x0A00 + 2i stores parameter i, 0x0B00 sets the station address.
+A read sent to station 250 is answered with the station address as its first byte.
+SIGINT or SIGTERM ends it cleanly.
+)";
+}
