@@ -58,13 +58,15 @@ void LiveValues::apply(RegisterTable& table, double seconds) const
         table.setValue(kMoistureReg,
                        static_cast<std::uint16_t>(std::clamp(std::lround(m), 0L, 10000L)));
     }
-    const long t =
-        std::lround(m_temperature + kTemperatureSwing * wave(seconds, kTemperaturePeriod));
-    const auto temperature = static_cast<std::int16_t>(std::clamp(t, -32768L, 32767L));
-    if (!m_pinned[kTemperatureReg])
-        table.setValue(kTemperatureReg, static_cast<std::uint16_t>(temperature));
+    if (!m_pinned[kTemperatureReg]) {
+        const long t =
+            std::lround(m_temperature + kTemperatureSwing * wave(seconds, kTemperaturePeriod));
+        table.setValue(kTemperatureReg, static_cast<std::uint16_t>(std::clamp(t, -32768L, 32767L)));
+    }
     if (!m_pinned[kResistanceReg]) {
-        // Move by the PT100's change from the starting temperature, so a given start value holds.
+        // Move by the PT100's change from the starting temperature to the one the table holds
+        // now, so a given start value holds and a temperature set by hand is followed too.
+        const auto temperature = static_cast<std::int16_t>(table.value(kTemperatureReg));
         const long r =
             long{m_resistance} + pt100Hundredths(temperature) - pt100Hundredths(m_temperature);
         table.setValue(kResistanceReg, static_cast<std::uint16_t>(std::clamp(r, 0L, 65535L)));

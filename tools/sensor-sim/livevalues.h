@@ -1,7 +1,7 @@
 // Slow, plausible movement of the measurement registers, so a first run shows live numbers:
 // moisture swings 3 % either way over four minutes, temperature 1.5 degrees over ten, and the
-// PT100 resistance follows the temperature. Each register moves around the value it held when
-// the movement started, until it is pinned; a pinned register is never written again.
+// PT100 resistance follows the temperature the table holds. Each register moves around the value it
+// held when the movement started, until it is pinned; a pinned register is never written again.
 #pragma once
 
 #include "registertable.h"
