@@ -65,6 +65,7 @@ private:
     std::int16_t m_event = CommEventCode::None;
     int m_handlerDepth = 0;
     int m_setterDepth = 0; // > 0 while one of our calls is inside QSerialPort
+    bool m_closing = false;
     std::array<std::uint8_t, kReceiveBufferSize> m_buffer{};
     std::size_t m_count = 0;
     // Shared so that a handler replacing itself while it runs stays alive until it returns.

@@ -1,0 +1,336 @@
+#include "serial/qtserialcontrol.h"
+
+#include "serial/portnaming.h"
+
+#include <algorithm>
+#include <cstring>
+#ifndef _WIN32
+#include <poll.h>
+#endif
+
+namespace {
+
+// Marks the time we are inside QSerialPort on behalf of a caller: errors it reports then are
+// answered through the call's result, and no handler may run from inside the call.
+class InsideCall
+{
+public:
+    explicit InsideCall(int& depth) : m_depth(depth) { ++m_depth; }
+    ~InsideCall() { --m_depth; }
+    InsideCall(const InsideCall&) = delete;
+    InsideCall& operator=(const InsideCall&) = delete;
+
+private:
+    int& m_depth;
+};
+
+QSerialPort::Parity qtParity(Parity parity)
+{
+    switch (parity) {
+    case Parity::Even:
+        return QSerialPort::EvenParity;
+    case Parity::Odd:
+        return QSerialPort::OddParity;
+    case Parity::None:
+        break;
+    }
+    return QSerialPort::NoParity;
+}
+
+bool hungUp([[maybe_unused]] QSerialPort::Handle handle)
+{
+#ifdef _WIN32
+    return false;
+#else
+    pollfd p{handle, POLLIN, 0};
+    return handle >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+#endif
+}
+
+std::filesystem::path absoluteDir(const std::filesystem::path& dir)
+{
+    // Qt reads a relative port name as a name under /dev, so the links must be found by an
+    // absolute path.
+    std::error_code ec;
+    std::filesystem::path result = std::filesystem::absolute(dir, ec);
+    return ec ? dir : result;
+}
+
+} // namespace
+
+QtSerialControl::QtSerialControl(const std::filesystem::path& programDir, QObject* parent)
+    : QObject(parent), m_programDir(absoluteDir(programDir))
+{
+    connect(&m_serial, &QSerialPort::readyRead, this, &QtSerialControl::onReadyRead);
+    connect(&m_serial, &QSerialPort::errorOccurred, this, &QtSerialControl::onErrorOccurred);
+}
+
+QtSerialControl::~QtSerialControl()
+{
+    // Closing the port on the way out must not call back into a window that is going away.
+    m_onComm.reset();
+    disconnect(&m_serial, nullptr, this, nullptr);
+}
+
+bool QtSerialControl::setCommPort(std::int16_t port)
+{
+    if (m_serial.isOpen() || port < 1 || port > 16)
+        return false;
+    m_commPort = port;
+    return true;
+}
+
+std::int16_t QtSerialControl::commPort() const
+{
+    return m_commPort;
+}
+
+bool QtSerialControl::setSettings(std::string_view settings)
+{
+    if (m_serial.isOpen())
+        return false;
+    const std::optional<LineSettings> parsed = parseLineSettings(settings);
+    if (!parsed)
+        return false;
+    m_settings = *parsed;
+    return true;
+}
+
+bool QtSerialControl::setPortOpen(bool open)
+{
+    if (!open) {
+        closePort();
+        return true;
+    }
+    if (m_serial.isOpen())
+        return false;
+    const std::string device = deviceName();
+    if (device.empty())
+        return false;
+    // Qt names its lock file after the last part of the path; opening the link's target makes
+    // two links to one device share a lock, and links of the same name in other directories not.
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(device, ec);
+
+    InsideCall inside(m_setterDepth);
+    m_serial.setPortName(QString::fromStdString(ec ? device : target.string()));
+    m_serial.setBaudRate(m_settings.baudRate);
+    m_serial.setDataBits(static_cast<QSerialPort::DataBits>(m_settings.dataBits));
+    m_serial.setParity(qtParity(m_settings.parity));
+    m_serial.setStopBits(m_settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    m_serial.setFlowControl(QSerialPort::NoFlowControl);
+    m_count = 0;
+    const bool opened = m_serial.open(QIODevice::ReadWrite);
+    m_serial.clearError();
+    return opened;
+}
+
+bool QtSerialControl::portOpen() const
+{
+    return m_serial.isOpen();
+}
+
+bool QtSerialControl::setInputMode(InputMode mode)
+{
+    // Both modes hand the bytes over unchanged; the mode is kept for callers that read it back.
+    m_inputMode = mode;
+    return true;
+}
+
+bool QtSerialControl::setInputLen(std::int16_t length)
+{
+    if (length < 0)
+        return false;
+    m_inputLen = length;
+    return true;
+}
+
+bool QtSerialControl::setInBufferCount(std::int16_t count)
+{
+    if (count != 0)
+        return false;
+    m_count = 0;
+    if (m_serial.isOpen()) {
+        // Bytes already with Qt or the driver are as stale as ours.
+        InsideCall inside(m_setterDepth);
+        m_serial.clear(QSerialPort::Input);
+    }
+    return true;
+}
+
+bool QtSerialControl::setOutBufferCount(std::int16_t count)
+{
+    if (count != 0)
+        return false;
+    if (m_serial.isOpen()) {
+        InsideCall inside(m_setterDepth);
+        m_serial.clear(QSerialPort::Output);
+    }
+    return true;
+}
+
+bool QtSerialControl::setRThreshold(std::int16_t count)
+{
+    if (count < 0)
+        return false;
+    m_rThreshold = count;
+    return true;
+}
+
+bool QtSerialControl::setSThreshold(std::int16_t count)
+{
+    // Transmit events are not offered, so only "none" is accepted.
+    return count == 0;
+}
+
+bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
+{
+    if (!m_serial.isOpen())
+        return false;
+    if (bytes.size() + static_cast<std::size_t>(m_serial.bytesToWrite()) > kTransmitBufferSize)
+        return false;
+    if (bytes.empty())
+        return true;
+    InsideCall inside(m_setterDepth);
+    const qint64 written = m_serial.write(reinterpret_cast<const char*>(bytes.data()),
+                                          static_cast<qint64>(bytes.size()));
+    // Hand the bytes to the driver now rather than on the next turn of the event loop.
+    m_serial.flush();
+    return written == static_cast<qint64>(bytes.size());
+}
+
+bool QtSerialControl::input(std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    if (!m_serial.isOpen())
+        return false;
+    // Qt holds back readyRead while a handler of ours runs a nested event loop; what came in
+    // meanwhile is waiting too.
+    if (takeFromPort())
+        raiseLater(CommEventCode::ReceiveOverrun);
+    const std::size_t n =
+        m_inputLen > 0 ? std::min(m_count, static_cast<std::size_t>(m_inputLen)) : m_count;
+    out.assign(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    m_count -= n;
+    if (m_count > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + n, m_count);
+    return true;
+}
+
+std::int16_t QtSerialControl::commEvent() const
+{
+    return m_event;
+}
+
+void QtSerialControl::setOnComm(std::function<void()> handler)
+{
+    m_onComm = handler ? std::make_shared<std::function<void()>>(std::move(handler)) : nullptr;
+}
+
+std::string QtSerialControl::deviceName() const
+{
+    return deviceForPort(m_commPort, m_programDir);
+}
+
+std::size_t QtSerialControl::inBufferCount() const
+{
+    return m_count;
+}
+
+void QtSerialControl::onReadyRead()
+{
+    for (;;) {
+        if (takeFromPort()) {
+            raise(CommEventCode::ReceiveOverrun);
+            if (!m_serial.isOpen())
+                return;
+        }
+        if (m_rThreshold > 0 && m_count >= static_cast<std::size_t>(m_rThreshold))
+            raise(CommEventCode::Receive);
+        // Bytes that arrived while the handler ran get no readyRead of their own.
+        if (!m_serial.isOpen() || m_serial.bytesAvailable() <= 0)
+            return;
+    }
+}
+
+void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
+{
+    // Closing a dead descriptor reports again what we are already handling.
+    if (error == QSerialPort::NoError || m_closing)
+        return;
+    const bool wasOpen = m_serial.isOpen();
+    m_serial.clearError();
+    if (!wasOpen)
+        return;
+    if (error == QSerialPort::ResourceError || hungUp(m_serial.handle())) {
+        // The device went away; Qt keeps the port "open" on a dead descriptor, and a hung-up
+        // line would report a read error on every turn of the event loop.
+        closePort();
+        raiseLater(CommEventCode::DeviceRemoved);
+        return;
+    }
+    // Inside one of our calls the call's result already tells the caller.
+    if (m_setterDepth > 0)
+        return;
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::UnknownError:
+        raise(CommEventCode::LineError);
+        break;
+    default:
+        break;
+    }
+}
+
+bool QtSerialControl::takeFromPort()
+{
+    const qint64 available = m_serial.bytesAvailable();
+    if (available <= 0)
+        return false;
+    const std::size_t room = kReceiveBufferSize - m_count;
+    if (room > 0) {
+        const qint64 got = m_serial.read(reinterpret_cast<char*>(m_buffer.data() + m_count),
+                                         static_cast<qint64>(room));
+        if (got > 0)
+            m_count += static_cast<std::size_t>(got);
+    }
+    const qint64 rest = m_serial.bytesAvailable();
+    if (rest <= 0)
+        return false;
+    m_serial.skip(rest);
+    return true;
+}
+
+void QtSerialControl::raise(std::int16_t code)
+{
+    const std::int16_t outer = m_event;
+    m_event = code;
+    if (!m_onComm)
+        return;
+    const std::shared_ptr<std::function<void()>> handler = m_onComm;
+    ++m_handlerDepth;
+    (*handler)();
+    --m_handlerDepth;
+    // A nested event ends inside the outer handler, which still expects its own code.
+    if (m_handlerDepth > 0)
+        m_event = outer;
+}
+
+void QtSerialControl::raiseLater(std::int16_t code)
+{
+    QMetaObject::invokeMethod(
+        this, [this, code] { raise(code); }, Qt::QueuedConnection);
+}
+
+void QtSerialControl::closePort()
+{
+    m_count = 0;
+    if (!m_serial.isOpen())
+        return;
+    InsideCall inside(m_setterDepth);
+    m_closing = true;
+    m_serial.close();
+    m_serial.clearError();
+    m_closing = false;
+}
