@@ -37,15 +37,18 @@ QSerialPort::Parity qtParity(Parity parity)
     return QSerialPort::NoParity;
 }
 
-bool hungUp([[maybe_unused]] QSerialPort::Handle handle)
-{
 #ifdef _WIN32
+bool hungUp(const QSerialPort&)
+{
     return false;
-#else
-    pollfd p{handle, POLLIN, 0};
-    return handle >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-#endif
 }
+#else
+bool hungUp(const QSerialPort& port)
+{
+    pollfd p{port.handle(), POLLIN, 0};
+    return p.fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+#endif
 
 std::filesystem::path absoluteDir(const std::filesystem::path& dir)
 {
@@ -262,7 +265,7 @@ void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
     m_serial.clearError();
     if (!wasOpen)
         return;
-    if (error == QSerialPort::ResourceError || hungUp(m_serial.handle())) {
+    if (error == QSerialPort::ResourceError || hungUp(m_serial)) {
         // The device went away; Qt keeps the port "open" on a dead descriptor, and a hung-up
         // line would report a read error on every turn of the event loop.
         closePort();
