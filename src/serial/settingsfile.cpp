@@ -1,0 +1,176 @@
+#include "serial/settingsfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Reads a decimal integer of signed 16 bits at pos, with an optional minus sign.
+std::optional<std::int16_t> takeNumber(std::string_view text, std::size_t& pos)
+{
+    bool negative = false;
+    if (pos < text.size() && text[pos] == '-') {
+        negative = true;
+        ++pos;
+    }
+    const std::size_t first = pos;
+    std::int32_t value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        if (value > 32768)
+            return std::nullopt;
+        ++pos;
+    }
+    if (pos == first)
+        return std::nullopt;
+    value = negative ? -value : value;
+    if (value > 32767)
+        return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+void skipBlanks(std::string_view text, std::size_t& pos)
+{
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+}
+
+std::optional<StoredSettings> parseSettings(std::string_view text)
+{
+    std::size_t pos = 0;
+    skipBlanks(text, pos);
+    const std::optional<std::int16_t> port = takeNumber(text, pos);
+    if (!port)
+        return std::nullopt;
+    const std::size_t afterPort = pos;
+    skipBlanks(text, pos);
+    if (pos < text.size() && text[pos] == ',') {
+        ++pos;
+        skipBlanks(text, pos);
+    } else if (pos == afterPort) {
+        return std::nullopt; // the two numbers must be separated
+    }
+    const std::optional<std::int16_t> rate = takeNumber(text, pos);
+    if (!rate)
+        return std::nullopt;
+    skipBlanks(text, pos);
+    if (pos != text.size())
+        return std::nullopt;
+    return StoredSettings{*port, *rate};
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+std::string errnoText(int error)
+{
+    return std::strerror(error);
+}
+
+} // namespace
+
+std::optional<StoredSettings> readSettingsFile(const std::filesystem::path& file)
+{
+    // Non-blocking, so that a FIFO of that name cannot stall the start-up.
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > static_cast<off_t>(kSettingsFileMaxSize))
+        return std::nullopt;
+
+    char buffer[kSettingsFileMaxSize + 1];
+    std::size_t size = 0;
+    while (size < sizeof buffer) {
+        const ssize_t n = ::read(fd.get(), buffer + size, sizeof buffer - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        size += static_cast<std::size_t>(n);
+    }
+    // The file may have grown since fstat.
+    if (size > kSettingsFileMaxSize)
+        return std::nullopt;
+    return parseSettings(std::string_view(buffer, size));
+}
+
+std::string settingsFileText(std::int16_t commNum, std::int16_t commRate)
+{
+    return std::to_string(commNum) + "," + std::to_string(commRate) + "\r\n";
+}
+
+WriteResult writeSettingsFile(const std::filesystem::path& file, std::int16_t commNum,
+                              std::int16_t commRate)
+{
+    const std::string text = settingsFileText(commNum, commRate);
+    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+    std::string temp = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+
+    Descriptor fd(::mkstemp(temp.data()));
+    if (fd.get() < 0)
+        return {false, errnoText(errno)};
+    auto fail = [&temp](int error) {
+        ::unlink(temp.c_str());
+        return WriteResult{false, errnoText(error)};
+    };
+
+    // mkstemp makes the file private; the settings are not secret.
+    if (::fchmod(fd.get(), 0644) != 0)
+        return fail(errno);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : EIO);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0)
+        return fail(errno);
+    if (::close(fd.release()) != 0)
+        return fail(errno);
+    if (::rename(temp.c_str(), file.c_str()) != 0)
+        return fail(errno);
+
+    // Make the rename itself durable; the new content is in place whatever this reports.
+    Descriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get());
+    return {true, {}};
+}
