@@ -152,7 +152,9 @@ is the slave's path; point the tool (or any Modbus master) at it.
                          station N                    change the station address
                          delay MS                     change the reply delay
                          address-echo on|off          choose the address-change reply
-                         frames                       print "frames RECEIVED ANSWERED"
+                         frames                       print "frames RECEIVED ANSWERED DROPPED":
+                                                      whole frames heard, replies sent,
+                                                      partial frames dropped
                          unplug                       close the pty and remove the link
                          plug                         open a fresh pty, relink, print its path
                          quit                         end (so does the end of stdin)

@@ -152,6 +152,7 @@ void Simulator::readLine(Clock::time_point now)
 void Simulator::handle(const Cut& cut, Clock::time_point now)
 {
     if (!cut.complete) {
+        ++m_dropped;
         log("rx", cut.bytes, "incomplete, dropped");
         return;
     }
@@ -254,7 +255,8 @@ void Simulator::execute(const ControlCommand& c)
         m_responder.setAddressEcho(c.on);
         break;
     case Kind::Frames:
-        say("frames " + std::to_string(m_received) + " " + std::to_string(m_answered));
+        say("frames " + std::to_string(m_received) + " " + std::to_string(m_answered) + " " +
+            std::to_string(m_dropped));
         break;
     case Kind::Unplug:
         if (!m_port.isOpen()) {

@@ -62,4 +62,5 @@ private:
     bool m_quit = false;
     long m_received = 0;
     long m_answered = 0;
+    long m_dropped = 0; // partial frames a silence cut off
 };
