@@ -1,0 +1,184 @@
+// The measurement read end to end: the transactions on the real Qt serial control, over a
+// pseudo-terminal, first against a bare line the test reads and answers, then against the
+// simulated sensor with cyclic polling at the shortest interval.
+#include "fakeform.h"
+#include "ptypair.h"
+#include "serial/qtserialcontrol.h"
+#include "simprocess.h"
+#include "transactions/transactions.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// A fake form whose polling timer is a real QTimer, so cyclic polling runs in real time.
+class TimedForm : public FakeForm
+{
+public:
+    TimedForm() { m_timer.setTimerType(Qt::PreciseTimer); }
+    void setTimerInterval(int ms) override
+    {
+        FakeForm::setTimerInterval(ms);
+        m_timer.setInterval(ms);
+    }
+    void setTimerEnabled(bool on) override
+    {
+        FakeForm::setTimerEnabled(on);
+        if (on)
+            m_timer.start();
+        else
+            m_timer.stop();
+    }
+    void onTick(std::function<void()> f)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [f = std::move(f)] { f(); });
+    }
+
+private:
+    QTimer m_timer;
+};
+
+struct Rig
+{
+    QTemporaryDir dir;
+    TimedForm form;
+    QtSerialControl port{dir.path().toStdString()};
+    LinkState link;
+    Transactions tx{form, port, link};
+
+    Rig()
+    {
+        port.setOnComm([this] { tx.OnComm(); });
+        form.onTick([this] { tx.Timer2Tick(); });
+    }
+    // What a port selection of COM5 does, at 9600.
+    bool openCom5()
+    {
+        port.setCommPort(5);
+        port.setSettings("9600,N,8,1");
+        const bool opened = port.setPortOpen(true);
+        port.setRThreshold(1);
+        port.setInputMode(InputMode::Binary);
+        link.CommOK = true;
+        return opened;
+    }
+    std::string text(Field f) const { return form.text(f); }
+};
+
+int simFramesAnswered(SimProcess& sim)
+{
+    QStringList out;
+    if (!sim.command(QStringLiteral("frames"), &out) || out.isEmpty())
+        return -1;
+    const QStringList parts = out.constLast().split(QLatin1Char(' '));
+    return parts.size() == 4 ? parts[2].toInt() : -1;
+}
+
+} // namespace
+
+class TestMeasurementE2E : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleReadPutsFrameOnLineAndReplyInFields()
+    {
+        Rig r;
+        PtyPair line;
+        QVERIFY(line.ok());
+        QVERIFY(line.linkAs(r.dir.path().toStdString(), "com5"));
+        QVERIFY(r.openCom5());
+
+        r.tx.comDoOnceClick();
+        QCOMPARE(line.read(8), (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B}));
+        QCOMPARE(r.text(Field::txtCommand), std::string("01 03 00 00 00 02 C4 0B "));
+        QCOMPARE(r.form.lamp, Lamp::Yellow);
+
+        // Moisture 25.34 %, temperature -2.00 C, the CRC as a sensor sends it.
+        QVERIFY(line.write({0x01, 0x03, 0x04, 0x09, 0xE6, 0xFF, 0x38, 0x58, 0x7A}));
+        QTRY_COMPARE(r.text(txtValue(1)), std::string("-02.00"));
+        QCOMPARE(r.text(txtValue(0)), std::string("25.34"));
+        QCOMPARE(r.text(Field::txtState), std::string(" 01 03 04 09 E6 FF 38 58 7A"));
+        QCOMPARE(r.form.lamp, Lamp::Connected);
+        QCOMPARE(r.text(Field::lblErrCounter), std::string("1"));
+    }
+
+    void replyInPiecesRaisesOneEventAtTheThreshold()
+    {
+        Rig r;
+        PtyPair line;
+        QVERIFY(line.linkAs(r.dir.path().toStdString(), "com5"));
+        QVERIFY(r.openCom5());
+        r.tx.comDoOnceClick();
+        QCOMPARE(line.read(8).size(), std::size_t(8));
+        QVERIFY(line.write({0x01, 0x03, 0x04, 0x00}));
+        QCoreApplication::processEvents(); // let the first piece arrive on its own
+        QCOMPARE(r.text(Field::lblErrCounter), std::string("0"));
+        QVERIFY(line.write({0x64, 0x00, 0xC8, 0x00, 0x00}));
+        QTRY_COMPARE(r.text(txtValue(1)), std::string("02.00"));
+        QCOMPARE(r.text(txtValue(0)), std::string("01.00"));
+        QCOMPARE(r.text(Field::lblErrCounter), std::string("1"));
+    }
+
+    void cyclicPollingAt50msLosesNoReply()
+    {
+        Rig r;
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--link"), r.dir.filePath(QStringLiteral("com5")),
+                           QStringLiteral("--fixed"), QStringLiteral("--moisture"),
+                           QStringLiteral("3120"), QStringLiteral("--temperature"),
+                           QStringLiteral("-150")}));
+        QVERIFY(r.openCom5());
+        r.form.set(Field::txtTimerSet, "50");
+        r.tx.cmdOneMClick();
+        QVERIFY(r.form.timerEnabled);
+
+        const int ticks = 100;
+        QTRY_VERIFY_WITH_TIMEOUT(std::stoi(r.text(Field::lblCounter)) > ticks, 30000);
+        r.tx.cmdStopOnceClick();
+        const int sent = std::stoi(r.text(Field::lblCounter)) - 1;
+        // Every request answered, every answer counted: RecvCount started at 1.
+        QTRY_COMPARE(r.tx.state().RecvCount, sent + 1);
+        QCOMPARE(simFramesAnswered(sim), sent);
+        QCOMPARE(r.text(txtValue(0)), std::string("31.20"));
+        QCOMPARE(r.text(txtValue(1)), std::string("-01.50"));
+        QCOMPARE(r.form.lamp, Lamp::Connected);
+        QVERIFY(r.form.messages.empty());
+    }
+
+    void silentSensorLeavesLampYellowAndNextTickSendsAgain()
+    {
+        Rig r;
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--link"), r.dir.filePath(QStringLiteral("com5")),
+                           QStringLiteral("--fixed")}));
+        QVERIFY(r.openCom5());
+        r.tx.comDoOnceClick();
+        QTRY_COMPARE(r.form.lamp, Lamp::Connected);
+        QCOMPARE(r.text(txtValue(0)), std::string("25.34"));
+
+        QVERIFY(sim.command(QStringLiteral("fault silence")));
+        r.tx.Timer2Tick();
+        QCOMPARE(r.form.lamp, Lamp::Yellow);
+        QTRY_COMPARE(simFramesAnswered(sim), 1); // heard the request, said nothing
+        QStringList out;
+        QVERIFY(sim.command(QStringLiteral("frames"), &out));
+        QCOMPARE(out.constLast(), QStringLiteral("frames 2 1 0"));
+        QCOMPARE(r.form.lamp, Lamp::Yellow);
+        QCOMPARE(r.text(Field::lblErrCounter), std::string("1"));
+
+        // The sensor speaks again: the next tick's request is answered.
+        QVERIFY(sim.command(QStringLiteral("fault none")));
+        r.tx.Timer2Tick();
+        QTRY_COMPARE(r.form.lamp, Lamp::Connected);
+        QCOMPARE(simFramesAnswered(sim), 2);
+        QCOMPARE(r.text(Field::lblCounter), std::string("2"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMeasurementE2E)
+#include "tst_measurement_e2e.moc"

@@ -1,0 +1,95 @@
+// A raw pseudo-terminal pair for end-to-end tests: the slave is what the tool opens (linked as
+// comN in a program directory), the master is the far end of the line that the test reads and
+// writes. Reads wait for bytes with a deadline, never with a sleep.
+#pragma once
+
+#include <QDeadlineTimer>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+class PtyPair
+{
+public:
+    PtyPair()
+    {
+        termios raw{};
+        cfmakeraw(&raw);
+        char name[256] = {};
+        if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0)
+            return;
+        m_slavePath = name;
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyPair()
+    {
+        closeMaster();
+        if (m_slave >= 0)
+            ::close(m_slave);
+    }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    bool ok() const { return m_master >= 0; }
+    const std::string& slavePath() const { return m_slavePath; }
+
+    // Links the slave as dir/name (e.g. "com5"), replacing an old link.
+    bool linkAs(const std::filesystem::path& dir, const std::string& name) const
+    {
+        std::error_code ec;
+        std::filesystem::remove(dir / name, ec);
+        std::filesystem::create_symlink(m_slavePath, dir / name, ec);
+        return !ec;
+    }
+
+    bool write(const std::vector<std::uint8_t>& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Reads until `count` bytes came or the deadline passed; returns what came.
+    std::vector<std::uint8_t> read(std::size_t count, int timeoutMs = 5000)
+    {
+        std::vector<std::uint8_t> out;
+        QDeadlineTimer deadline(timeoutMs);
+        while (out.size() < count && !deadline.hasExpired()) {
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+                continue;
+            std::uint8_t chunk[512];
+            const ssize_t n = ::read(m_master, chunk, std::min(sizeof chunk, count - out.size()));
+            if (n > 0)
+                out.insert(out.end(), chunk, chunk + n);
+        }
+        return out;
+    }
+
+    void closeMaster()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slavePath;
+};
