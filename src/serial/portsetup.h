@@ -34,4 +34,5 @@ private:
     PortForm& m_form;
     LinkState& m_link;
     std::filesystem::path m_settingsFile;
+    bool m_storedUsable = false; // comm.set gave two numbers at the last read
 };
