@@ -29,5 +29,5 @@ inline constexpr std::string_view kDivisorZero = "除数不能为零";
 inline constexpr std::string_view kCalibrationNotNumeric =
     "请输入正确的电阻值：RL、RH、RA、RB 都必须是数字!";
 inline constexpr std::string_view kCalibrationOutOfRange =
-    "计算结果超出范围，请检查RA、RB的电阻值!";
+    "计算结果超出范围，请检查RL、RH、RA、RB的电阻值!";
 } // namespace Msg
