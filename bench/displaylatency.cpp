@@ -1,0 +1,100 @@
+// Reply to display: from the moment the last byte of a reply was written to the tool's pty to
+// the text change of txtValue(1) in the real window. The reply comes from a responder thread of
+// this process (bench/responderthread.h), which stamps its write on CLOCK_MONOTONIC, so no
+// other program's scheduling is measured. Target: median below 200 us.
+#include "monotonic.h"
+#include "programdir.h"
+#include "report.h"
+#include "responderthread.h"
+#include "stats.h"
+#include "toolwindow.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    int count = 2000, warmup = 200;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--count" && i + 1 < argc)
+            count = std::atoi(argv[++i]);
+        else if (a == "--warmup" && i + 1 < argc)
+            warmup = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: %s [--count N] [--warmup N]\n", argv[0]);
+            return 2;
+        }
+    }
+    useOffscreenPlatform();
+    QApplication app(argc, argv);
+    Report report("display");
+
+    ResponderThread sensor;
+    std::string error;
+    if (!sensor.start(error)) {
+        report.broken(error);
+        return report.exitCode();
+    }
+    ProgramDir dir;
+    dir.writeSettings(5, 9600);
+    dir.linkPort(5, sensor.slavePath());
+    ToolWindow window(dir.path());
+    QAbstractButton* once = window.button("comDoOnce");
+    QLineEdit* temperature = window.lineEdit("txtValue(1)");
+    if (!once || !temperature) {
+        report.broken("the window has no comDoOnce or txtValue(1)");
+        return report.exitCode();
+    }
+    std::int64_t shownAt = 0;
+    QObject::connect(temperature, &QLineEdit::textChanged, temperature,
+                     [&shownAt] { shownAt = monotonicNs(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&guard, &QTimer::timeout, [&timedOut] { timedOut = true; });
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+
+    std::vector<double> latency, roundTrip;
+    latency.reserve(std::size_t(count));
+    roundTrip.reserve(std::size_t(count));
+    int failures = 0;
+    for (int i = 0; i < warmup + count; ++i) {
+        sensor.setTemperature(std::uint16_t(1000 + i % 2000));
+        const std::uint64_t before = sensor.replies();
+        shownAt = 0;
+        timedOut = false;
+        guard.start(2000);
+        const std::int64_t t0 = monotonicNs();
+        once->click();
+        while (shownAt == 0 && !timedOut)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        guard.stop();
+        // The text changed, so the reply was read; its stamp is at most a moment behind.
+        while (!timedOut && sensor.replies() == before)
+            ;
+        if (timedOut) {
+            ++failures;
+            continue;
+        }
+        if (i >= warmup) {
+            latency.push_back(nsToUs(shownAt - sensor.lastWrittenNs()));
+            roundTrip.push_back(nsToUs(shownAt - t0));
+        }
+    }
+    const Summary l = summarize(latency), r = summarize(roundTrip);
+    report.figure("transactions", double(l.n), "");
+    report.figure("failed", failures, "");
+    report.figure("roundtrip.median", r.median, "us");
+    report.figure("roundtrip.p99", r.p99, "us");
+    report.figure("latency.p99", l.p99, "us");
+    report.figure("latency.max", l.max, "us");
+    if (failures > 0)
+        report.broken(std::to_string(failures) + " transactions timed out");
+    report.atMost("latency.median", l.median, 200, "us");
+    return report.exitCode();
+}

@@ -1,0 +1,131 @@
+#include "linewire.h"
+
+#include "monotonic.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBitsPerCharacter = 10; // start, 8 data, stop
+
+speed_t speedOf(int baud)
+{
+    switch (baud) {
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    default:
+        return B9600;
+    }
+}
+
+} // namespace
+
+bool LineWire::start(int baud, const std::string& sensorPty, std::string& error)
+{
+    stop();
+    m_characterNs = std::int64_t(kBitsPerCharacter) * 1'000'000'000 / baud;
+    termios raw{};
+    cfmakeraw(&raw);
+    raw.c_cflag |= CLOCAL | CREAD;
+    cfsetspeed(&raw, speedOf(baud));
+    char name[PATH_MAX] = {};
+    if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
+        error = std::string("openpty: ") + std::strerror(errno);
+        return false;
+    }
+    m_path = name;
+    m_sensor = ::open(sensorPty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_sensor < 0 || tcsetattr(m_sensor, TCSANOW, &raw) != 0) {
+        error = sensorPty + ": " + std::strerror(errno);
+        stop();
+        return false;
+    }
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        stop();
+        return false;
+    }
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void LineWire::stop()
+{
+    if (m_thread.joinable()) {
+        const char b = 1;
+        [[maybe_unused]] const auto n = ::write(m_wake[1], &b, 1);
+        m_thread.join();
+    }
+    for (int* fd : {&m_master, &m_slave, &m_sensor, &m_wake[0], &m_wake[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    m_path.clear();
+}
+
+void LineWire::run()
+{
+    // Wake-ups on time to the microsecond, not the default 50 us slack.
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    struct Pending
+    {
+        std::int64_t due;
+        std::uint8_t byte;
+    };
+    std::deque<Pending> line;
+    std::int64_t lineFree = 0;
+    for (;;) {
+        std::int64_t now = monotonicNs();
+        while (!line.empty() && line.front().due <= now) {
+            [[maybe_unused]] const auto n = ::write(m_sensor, &line.front().byte, 1);
+            line.pop_front();
+        }
+        timespec timeout{};
+        if (!line.empty()) {
+            const std::int64_t left = line.front().due - now;
+            timeout.tv_sec = time_t(left / 1'000'000'000);
+            timeout.tv_nsec = long(left % 1'000'000'000);
+        }
+        pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {m_master, POLLIN, 0}, {m_sensor, POLLIN, 0}};
+        if (::ppoll(fds, 3, line.empty() ? nullptr : &timeout, nullptr) < 0 && errno != EINTR)
+            return;
+        if (fds[0].revents)
+            return;
+        // A side that went away for good would otherwise wake us in a busy loop.
+        if ((fds[1].revents | fds[2].revents) & (POLLHUP | POLLERR | POLLNVAL))
+            return;
+        std::uint8_t buf[512];
+        if (fds[1].revents & POLLIN) {
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            now = monotonicNs();
+            for (ssize_t i = 0; i < n; ++i) {
+                // A character starts when the line is free and arrives one character later.
+                lineFree = std::max(now, lineFree) + m_characterNs;
+                line.push_back({lineFree, buf[i]});
+            }
+        }
+        if (fds[2].revents & POLLIN) {
+            const ssize_t n = ::read(m_sensor, buf, sizeof buf);
+            if (n > 0) {
+                [[maybe_unused]] const auto w = ::write(m_master, buf, std::size_t(n));
+            }
+        }
+    }
+}

@@ -1,0 +1,39 @@
+// An emulated serial cable between a Modbus master's pseudo-terminal and the simulated sensor's.
+// A pty delivers a write at once; on a real line every character takes 10 bits at the baud rate.
+// The wire holds each byte the master writes until its character time has passed after the one
+// before it, so the request costs its wire time. The sensor's bytes pass straight back: the
+// simulator paces its own replies (--line-speed), reading the rate the wire sets on its pty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <thread>
+
+class LineWire
+{
+public:
+    LineWire() = default;
+    LineWire(const LineWire&) = delete;
+    LineWire& operator=(const LineWire&) = delete;
+    ~LineWire() { stop(); }
+
+    // Opens the master's pty pair and the sensor's pty slave at `baud`, and starts the thread.
+    bool start(int baud, const std::string& sensorPty, std::string& error);
+    void stop();
+
+    // The device the master program opens.
+    const std::string& masterPath() const { return m_path; }
+    // One character's time on the line, in nanoseconds.
+    std::int64_t characterNs() const { return m_characterNs; }
+
+private:
+    void run();
+
+    std::int64_t m_characterNs = 0;
+    int m_master = -1; // our side of the master program's pty
+    int m_slave = -1;  // held open so the master side never sees a hang-up
+    int m_sensor = -1; // the sensor's pty slave
+    int m_wake[2] = {-1, -1};
+    std::string m_path;
+    std::thread m_thread;
+};

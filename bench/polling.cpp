@@ -1,0 +1,138 @@
+// Sustained cyclic polling at the shortest interval, 50 ms, in the real window against the
+// simulated sensor: replies lost, tick period jitter, CPU time per tick and resident memory.
+// A tick is seen by an event filter on Timer2 (before the window's own handler runs); a reply
+// by txtState changing to the sensor's full reply text. Memory is taken after the first
+// ticks (the start) and after the last one (the end).
+// Targets: no reply lost; p99 of |period - 50 ms| below 5 ms; RSS growth below 256 KiB.
+#include "monotonic.h"
+#include "procstat.h"
+#include "programdir.h"
+#include "report.h"
+#include "simchild.h"
+#include "stats.h"
+#include "toolwindow.h"
+
+#include <QApplication>
+#include <QTimerEvent>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TickWatch : public QObject
+{
+public:
+    std::vector<std::int64_t> ticks;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ticks.push_back(monotonicNs());
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int tickCount = 600;
+    std::string simPath = QX_SIM_PATH;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--ticks" && i + 1 < argc)
+            tickCount = std::atoi(argv[++i]);
+        else if (a == "--sim" && i + 1 < argc)
+            simPath = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--ticks N] [--sim PATH]\n", argv[0]);
+            return 2;
+        }
+    }
+    constexpr int kIntervalMs = 50;
+    const int warmTicks = std::min(100, std::max(10, tickCount / 20));
+    useOffscreenPlatform();
+    QApplication app(argc, argv);
+    Report report("polling");
+
+    SimChild sim;
+    std::string error;
+    if (!sim.start(simPath, {"--fixed", "--control"}, error)) {
+        report.broken(error);
+        return report.exitCode();
+    }
+    ProgramDir dir;
+    dir.writeSettings(5, 9600);
+    dir.linkPort(5, sim.slavePath());
+    ToolWindow window(dir.path());
+    QAbstractButton* start = window.button("cmdOneM");
+    QAbstractButton* stop = window.button("cmdStopOnce");
+    QLineEdit* interval = window.lineEdit("txtTimerSet");
+    QLineEdit* state = window.lineEdit("txtState");
+    QTimer* timer2 = window.timer("Timer2");
+    if (!start || !stop || !interval || !state || !timer2) {
+        report.broken("the window has no cmdOneM, cmdStopOnce, txtTimerSet, txtState or Timer2");
+        return report.exitCode();
+    }
+    // A whole reply to the default read of two registers: nine bytes, " 01 03 04 ...".
+    long replies = 0;
+    QObject::connect(state, &QLineEdit::textChanged, state, [&](const QString& text) {
+        if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
+            ++replies;
+    });
+    TickWatch watch;
+    watch.ticks.reserve(std::size_t(tickCount) + 16);
+    timer2->installEventFilter(&watch);
+
+    interval->setText(QString::number(kIntervalMs));
+    start->click();
+    long rssStart = -1, rssEnd = -1, repliesAtStart = 0;
+    double cpuStart = 0, cpuEnd = 0;
+    std::size_t ticksAtStart = 0;
+    const std::int64_t limit = monotonicNs() + std::int64_t(tickCount + warmTicks) * 200'000'000;
+    while (watch.ticks.size() < std::size_t(warmTicks + tickCount) && monotonicNs() < limit) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (rssStart < 0 && watch.ticks.size() >= std::size_t(warmTicks)) {
+            rssStart = statusKiB(0, "VmRSS");
+            cpuStart = ownCpuUs();
+            ticksAtStart = watch.ticks.size();
+            repliesAtStart = replies;
+        }
+    }
+    const std::size_t ticksAtEnd = watch.ticks.size();
+    // The last tick's reply may still be on its way.
+    const std::int64_t settle = monotonicNs() + 2 * kIntervalMs * 1'000'000LL;
+    while (replies - repliesAtStart < long(ticksAtEnd - ticksAtStart) && monotonicNs() < settle)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    stop->click();
+    cpuEnd = ownCpuUs();
+    rssEnd = statusKiB(0, "VmRSS");
+
+    const long measuredTicks = long(ticksAtEnd - ticksAtStart);
+    const long measuredReplies = replies - repliesAtStart;
+    std::vector<double> jitter;
+    for (std::size_t i = ticksAtStart; i < ticksAtEnd; ++i) {
+        const double periodUs = nsToUs(watch.ticks[i] - watch.ticks[i - 1]);
+        jitter.push_back(std::abs(periodUs - kIntervalMs * 1000.0));
+    }
+    const Summary j = summarize(jitter);
+    report.figure("ticks", double(measuredTicks), "");
+    report.figure("replies", double(measuredReplies), "");
+    report.note("sensor: " + sim.command("frames") + " (received, answered, whole run)");
+    report.figure("jitter.median", j.median / 1000, "ms");
+    report.figure("jitter.max", j.max / 1000, "ms");
+    report.figure("cpu_per_tick", measuredTicks ? (cpuEnd - cpuStart) / double(measuredTicks) : 0,
+                  "us");
+    report.figure("rss.start", double(rssStart), "KiB");
+    report.figure("rss.end", double(rssEnd), "KiB");
+    if (measuredTicks < tickCount)
+        report.broken("only " + std::to_string(measuredTicks) + " ticks came");
+    report.atMost("replies_lost", double(measuredTicks - measuredReplies), 0, "");
+    report.atMost("jitter.p99", j.p99 / 1000, 5, "ms");
+    report.atMost("rss.growth", double(rssEnd - rssStart), 256, "KiB");
+    return report.exitCode();
+}

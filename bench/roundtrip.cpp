@@ -1,0 +1,223 @@
+// Round trip of one measurement, the tool against libmodbus, alternating in one run.
+//
+// The tool: its real window, the measurement read started by a click on comDoOnce and done
+// when txtValue(1) shows the new temperature (its textChanged). libmodbus: modbus_read_registers
+// of the same two registers, done when it returns. Each side has its own simulated sensor
+// (the same program with the same options) on its own pty, because the tool holds its port
+// exclusively; before every pair of transactions both sensors get a new temperature, so every
+// reply is a fresh value and the text really changes. Which side goes first alternates.
+//
+// Without --line-speed: target tool/libmodbus <= 1 at the median and the 99th percentile.
+// With --line-speed BAUD: both run through an emulated cable at BAUD (bench/linewire.h) and
+// the sensor paces its reply; target: the tool's median within 5 % of the line's floor,
+// (8 + 9) characters of 10 bits plus the sensor's reply delay.
+#include "linewire.h"
+#include "monotonic.h"
+#include "programdir.h"
+#include "report.h"
+#include "simchild.h"
+#include "stats.h"
+#include "toolwindow.h"
+
+#include <QApplication>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <modbus.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options
+{
+    int count = 2000;
+    int warmup = 200;
+    int lineBaud = 0; // 0: no line-speed emulation
+    int replyDelayMs = 0;
+    std::string sim = QX_SIM_PATH;
+};
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--count" && hasValue)
+            o.count = std::atoi(argv[++i]);
+        else if (a == "--warmup" && hasValue)
+            o.warmup = std::atoi(argv[++i]);
+        else if (a == "--line-speed" && hasValue)
+            o.lineBaud = std::atoi(argv[++i]);
+        else if (a == "--reply-delay" && hasValue)
+            o.replyDelayMs = std::atoi(argv[++i]);
+        else if (a == "--sim" && hasValue)
+            o.sim = argv[++i];
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--count N] [--warmup N] [--line-speed BAUD] "
+                         "[--reply-delay MS] [--sim PATH]\n",
+                         argv[0]);
+            return false;
+        }
+    }
+    return o.count > 0 && o.warmup >= 0;
+}
+
+// One simulated sensor, and the wire in front of it when the line is emulated.
+struct Sensor
+{
+    SimChild sim;
+    LineWire wire;
+
+    bool start(const Options& o, std::string& error)
+    {
+        std::vector<std::string> args{"--fixed", "--control"};
+        if (o.lineBaud > 0)
+            args.push_back("--line-speed");
+        if (o.replyDelayMs > 0)
+            args.insert(args.end(), {"--reply-delay", std::to_string(o.replyDelayMs)});
+        if (!sim.start(o.sim, args, error))
+            return false;
+        return o.lineBaud == 0 || wire.start(o.lineBaud, sim.slavePath(), error);
+    }
+    // The device a master opens.
+    std::string device() const
+    {
+        return wire.masterPath().empty() ? sim.slavePath() : wire.masterPath();
+    }
+    bool setTemperature(int v) { return sim.command("set 1 " + std::to_string(v)) == "ok"; }
+};
+
+// The text the window shows for a temperature register (hundredths, two integer digits).
+QString hundredths(int v)
+{
+    return QString::asprintf("%02d.%02d", v / 100, v % 100);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o))
+        return 2;
+    useOffscreenPlatform();
+    QApplication app(argc, argv);
+    Report report(o.lineBaud ? "line" + std::to_string(o.lineBaud) : std::string("roundtrip"));
+
+    const int baud = o.lineBaud ? o.lineBaud : 9600;
+    Sensor toolSensor, modbusSensor;
+    std::string error;
+    if (!toolSensor.start(o, error) || !modbusSensor.start(o, error)) {
+        report.broken(error);
+        return report.exitCode();
+    }
+    ProgramDir dir;
+    dir.writeSettings(5, baud);
+    dir.linkPort(5, toolSensor.device());
+    ToolWindow window(dir.path());
+    QAbstractButton* once = window.button("comDoOnce");
+    QLineEdit* moisture = window.lineEdit("txtValue(0)");
+    QLineEdit* temperature = window.lineEdit("txtValue(1)");
+    if (!once || !moisture || !temperature) {
+        report.broken("the window has no comDoOnce, txtValue(0) or txtValue(1)");
+        return report.exitCode();
+    }
+
+    modbus_t* ctx = modbus_new_rtu(modbusSensor.device().c_str(), baud, 'N', 8, 1);
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        report.broken(std::string("libmodbus: ") + modbus_strerror(errno));
+        return report.exitCode();
+    }
+    modbus_flush(ctx);
+
+    // The tool's transaction ends inside the event loop, at the text change.
+    std::int64_t doneAt = 0;
+    QObject::connect(temperature, &QLineEdit::textChanged, temperature,
+                     [&doneAt] { doneAt = monotonicNs(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&guard, &QTimer::timeout, [&timedOut] { timedOut = true; });
+
+    auto toolOnce = [&]() -> double {
+        doneAt = 0;
+        timedOut = false;
+        guard.start(2000);
+        const std::int64_t t0 = monotonicNs();
+        once->click();
+        while (doneAt == 0 && !timedOut)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        guard.stop();
+        return timedOut ? -1 : nsToUs(doneAt - t0);
+    };
+    auto modbusOnce = [&](int expected) -> double {
+        std::uint16_t regs[2] = {};
+        const std::int64_t t0 = monotonicNs();
+        const int rc = modbus_read_registers(ctx, 0, 2, regs);
+        const std::int64_t t1 = monotonicNs();
+        return rc == 2 && regs[1] == expected ? nsToUs(t1 - t0) : -1;
+    };
+
+    // Let the window settle (first paint, port open) before the first request.
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+
+    std::vector<double> tool, lib;
+    tool.reserve(std::size_t(o.count));
+    lib.reserve(std::size_t(o.count));
+    int failures = 0;
+    const QString moistureText = moisture->text();
+    for (int i = 0; i < o.warmup + o.count; ++i) {
+        // Never the value shown now, so the text changes on every reply.
+        const int value = 1000 + i % 2000;
+        if (!toolSensor.setTemperature(value) || !modbusSensor.setTemperature(value)) {
+            report.broken("the simulated sensor did not take a command");
+            return report.exitCode();
+        }
+        double t = 0, m = 0;
+        if (i % 2 == 0) {
+            t = toolOnce();
+            m = modbusOnce(value);
+        } else {
+            m = modbusOnce(value);
+            t = toolOnce();
+        }
+        if (t < 0 || temperature->text() != hundredths(value) || m < 0) {
+            ++failures;
+            continue;
+        }
+        if (i >= o.warmup) {
+            tool.push_back(t);
+            lib.push_back(m);
+        }
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+
+    const Summary ts = summarize(tool), ls = summarize(lib);
+    report.figure("transactions", double(ts.n), "pairs");
+    report.figure("failed", failures, "pairs");
+    report.figure("tool.median", ts.median, "us");
+    report.figure("tool.p99", ts.p99, "us");
+    report.figure("tool.max", ts.max, "us");
+    report.figure("libmodbus.median", ls.median, "us");
+    report.figure("libmodbus.p99", ls.p99, "us");
+    report.figure("libmodbus.max", ls.max, "us");
+    if (failures > 0)
+        report.broken(std::to_string(failures) + " transactions timed out or showed a wrong value");
+    if (o.lineBaud == 0) {
+        report.atMost("ratio.median", ts.median / ls.median, 1.0, "tool/libmodbus");
+        report.atMost("ratio.p99", ts.p99 / ls.p99, 1.0, "tool/libmodbus");
+    } else {
+        const double floorUs = nsToUs(17 * toolSensor.wire.characterNs()) + o.replyDelayMs * 1000.0;
+        report.figure("floor", floorUs, "us");
+        report.figure("libmodbus.over_floor", ls.median / floorUs - 1, "fraction");
+        report.figure("tool.p99_over_floor", ts.p99 / floorUs - 1, "fraction");
+        report.atMost("tool.median_over_floor", std::abs(ts.median / floorUs - 1), 0.05,
+                      "fraction");
+    }
+    return report.exitCode();
+}

@@ -1,0 +1,115 @@
+#include "simchild.h"
+
+#include "monotonic.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+bool SimChild::start(const std::string& exe, const std::vector<std::string>& args,
+                     std::string& error)
+{
+    stop();
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&m_pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    m_in = in[1];
+    m_out = out[0];
+    if (rc != 0) {
+        error = exe + ": " + std::strerror(rc);
+        m_pid = -1;
+        stop();
+        return false;
+    }
+    if (!readLine(m_slave, 5000) || m_slave.empty() || m_slave[0] != '/') {
+        error = exe + " printed no pty path";
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void SimChild::stop()
+{
+    if (m_in >= 0)
+        close(m_in);
+    m_in = -1;
+    if (m_pid > 0) {
+        const std::int64_t deadline = monotonicNs() + 1'000'000'000;
+        int status = 0;
+        while (waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (monotonicNs() > deadline) {
+                kill(m_pid, SIGTERM);
+                waitpid(m_pid, &status, 0);
+                break;
+            }
+            usleep(2000);
+        }
+    }
+    m_pid = -1;
+    if (m_out >= 0)
+        close(m_out);
+    m_out = -1;
+    m_pending.clear();
+}
+
+std::string SimChild::command(const std::string& line, int timeoutMs)
+{
+    const std::string text = line + "\n";
+    if (m_in < 0 || write(m_in, text.data(), text.size()) != ssize_t(text.size()))
+        return {};
+    std::string answer, reply;
+    while (readLine(answer, timeoutMs)) {
+        if (answer == "ok")
+            return reply.empty() ? answer : reply;
+        if (answer.rfind("error", 0) == 0)
+            return answer;
+        reply = answer;
+    }
+    return {};
+}
+
+bool SimChild::readLine(std::string& line, int timeoutMs)
+{
+    const std::int64_t deadline = monotonicNs() + std::int64_t(timeoutMs) * 1'000'000;
+    for (;;) {
+        if (const auto nl = m_pending.find('\n'); nl != std::string::npos) {
+            line = m_pending.substr(0, nl);
+            m_pending.erase(0, nl + 1);
+            return true;
+        }
+        const std::int64_t left = deadline - monotonicNs();
+        if (m_out < 0 || left <= 0)
+            return false;
+        pollfd p{m_out, POLLIN, 0};
+        if (poll(&p, 1, int(left / 1'000'000) + 1) <= 0)
+            continue;
+        char buf[256];
+        const ssize_t n = read(m_out, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        m_pending.append(buf, std::size_t(n));
+    }
+}

@@ -1,0 +1,36 @@
+#include "toolwindow.h"
+
+#include "toolstart.h"
+
+#include <QCoreApplication>
+
+void useOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+ToolWindow::ToolWindow(const std::filesystem::path& programDir)
+{
+    ToolStart start;
+    start.create(programDir);
+    start.show();
+    m_window.reset(start.release());
+}
+
+ToolWindow::~ToolWindow() = default;
+
+QAbstractButton* ToolWindow::button(const char* name) const
+{
+    return m_window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+}
+
+QLineEdit* ToolWindow::lineEdit(const char* name) const
+{
+    return m_window->findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+QTimer* ToolWindow::timer(const char* name) const
+{
+    return m_window->findChild<QTimer*>(QString::fromLatin1(name));
+}

@@ -1,0 +1,31 @@
+// The tool's real window inside a benchmark: made as main.cpp makes it, with a program
+// directory of ours (comm.set and the comN link), shown on the offscreen platform, and the
+// controls the benchmarks click and watch found by their names.
+#pragma once
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+
+class ToolWindow
+{
+public:
+    explicit ToolWindow(const std::filesystem::path& programDir);
+    ~ToolWindow();
+
+    QWidget* widget() const { return m_window.get(); }
+    // nullptr when the window has no such control.
+    QAbstractButton* button(const char* name) const;
+    QLineEdit* lineEdit(const char* name) const;
+    QTimer* timer(const char* name) const;
+
+private:
+    std::unique_ptr<QWidget> m_window;
+};
+
+// Before the QApplication: the offscreen platform unless the caller chose one.
+void useOffscreenPlatform();
