@@ -3,6 +3,7 @@
 #   ./run.sh             with the simulated sensor when no USB serial adapter is attached
 #   ./run.sh --simulate  always with the simulated sensor (a demo folder of its own)
 #   ./run.sh --device    always on the real ports (comm.set beside the built tool)
+#   QX_SIM_OPTIONS="--log --fault split" ./run.sh --simulate   passes options to the simulator
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh
@@ -40,7 +41,9 @@ demo=build/demo
 mkdir -p "$demo"
 cp -f "$tool" "$demo/qx7719k-tool"
 [ -f "$demo/comm.set" ] || printf '5,9600\r\n' > "$demo/comm.set"
-build/tools/sensor-sim/qx7719k-sim --link "$demo/com5" &
+rm -f "$demo/com5" # a link left by a crashed run would satisfy the wait below
+# shellcheck disable=SC2086 # QX_SIM_OPTIONS is a list of options
+build/tools/sensor-sim/qx7719k-sim --link "$demo/com5" ${QX_SIM_OPTIONS:-} &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -L "$demo/com5" ] && break; sleep 0.05; done
