@@ -209,6 +209,7 @@ bool QtSerialControl::input(std::vector<std::uint8_t>& out)
         return false;
     // Qt holds back readyRead while a handler of ours runs a nested event loop; what came in
     // meanwhile is waiting too.
+    InsideCall inside(m_setterDepth);
     if (takeFromPort())
         raiseLater(CommEventCode::ReceiveOverrun);
     const std::size_t n =

@@ -71,6 +71,12 @@ public:
         pollfd p{m_slave, POLLIN, 0};
         return ::poll(&p, 1, 2000) == 1;
     }
+    void closeSlave()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        m_slave = -1;
+    }
     void closeMaster()
     {
         if (m_master >= 0)
@@ -255,9 +261,25 @@ private slots:
         QTRY_COMPARE(m_control->inBufferCount(), std::size_t{2});
     }
 
+    void shouldCloseWhenTheDeviceGoesAway_data()
+    {
+        QTest::addColumn<bool>("slaveHeldElsewhere");
+        QTest::addColumn<bool>("bytesPending");
+        QTest::newRow("only the control holds the line") << false << false;
+        QTest::newRow("another descriptor holds the line") << true << false;
+        QTest::newRow("unread bytes when it goes") << false << true;
+    }
     void shouldCloseWhenTheDeviceGoesAway()
     {
+        QFETCH(bool, slaveHeldElsewhere);
+        QFETCH(bool, bytesPending);
         QVERIFY(openControl());
+        if (!slaveHeldElsewhere)
+            m_pty->closeSlave();
+        if (bytesPending) {
+            QVERIFY(m_pty->write({1, 2, 3}));
+            QTRY_COMPARE(m_control->inBufferCount(), std::size_t{3});
+        }
         bool openInHandler = true;
         m_control->setOnComm([&] {
             m_events.push_back(m_control->commEvent());
@@ -269,6 +291,7 @@ private slots:
         QVERIFY(!openInHandler);
         QVERIFY(!m_control->portOpen());
         QVERIFY(!m_control->output(std::vector<std::uint8_t>{1}));
+        QCOMPARE(m_control->inBufferCount(), std::size_t{0});
     }
 
     void shouldRefuseToOpen_data()
