@@ -11,8 +11,12 @@ void installFonts(QApplication& app)
                                                         QStringLiteral("Noto Sans CJK SC")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    // The window's captions were fitted to a face whose Latin letters and blanks are half as
+    // wide as its Chinese ones; the monospaced Noto CJK keeps those widths, so the range hints
+    // fit on one line and the blanks of "将地址       改为" leave room for the address box.
     QFont font = app.font();
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("DejaVu Sans")});
     font.setPointSizeF(9);
     app.setFont(font);
 }

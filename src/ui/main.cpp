@@ -1,12 +1,15 @@
-// Placeholder start-up until the main window lands: shows an empty window.
+// The tool's entry point: the window with its start-up, centred, until the user closes it.
+#include "ui/fonts.h"
+#include "ui/mainwindow.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QWidget w;
-    w.setWindowTitle(QStringLiteral("QX7719K水分温度传感器工具软件"));
-    w.show();
+    installFonts(app);
+    MainWindow window(QCoreApplication::applicationDirPath().toStdString());
+    window.centreOnScreen();
+    window.show();
     return app.exec();
 }

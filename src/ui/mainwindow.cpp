@@ -1,0 +1,415 @@
+#include "ui/mainwindow.h"
+
+#include "serial/portlists.h"
+#include "ui/controltable.h"
+#include "ui/framebox.h"
+#include "ui/linewidget.h"
+#include "ui/pictures.h"
+#include "ui/windowtexts.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+#include <string>
+
+namespace {
+
+const QColor kWindowGrey(224, 224, 224);
+const QColor kRed(255, 0, 0);
+const QColor kBlackText(0, 0, 0);
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string indexedName(std::string_view array, int index)
+{
+    return std::string(array) + '(' + std::to_string(index) + ')';
+}
+
+QFont fontOf(FontFace face, const QFont& inherited)
+{
+    QFont font = inherited;
+    switch (face) {
+    case FontFace::SongBold14:
+        font = QFont(QStringLiteral("宋体"));
+        font.setPointSizeF(14.25);
+        font.setBold(true);
+        break;
+    case FontFace::SansSerif18:
+        font = QFont(QStringLiteral("MS Sans Serif"));
+        font.setPointSizeF(18);
+        break;
+    case FontFace::Song15:
+        font = QFont(QStringLiteral("宋体"));
+        font.setPointSizeF(15);
+        break;
+    case FontFace::Default:
+        break;
+    }
+    return font;
+}
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
+    : QWidget(parent), m_serial(programDir), m_transactions(*this, m_serial, m_link),
+      m_portSetup(m_serial, *this, m_link, programDir / "comm.set")
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(qs(kWindowCaption));
+    setWindowIcon(toolIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setColour(this, QPalette::Window, kWindowGrey);
+    setAutoFillBackground(true);
+    resize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
+    m_serial.setObjectName(QStringLiteral("MSComm1"));
+
+    buildControls();
+    setUpLists();
+    mapFields();
+    wireHandlers();
+    startUp();
+}
+
+MainWindow::~MainWindow()
+{
+    // Nothing may reach the transactions while the members go away.
+    m_timer->stop();
+    m_serial.setOnComm({});
+}
+
+void MainWindow::buildControls()
+{
+    for (const ControlRow& row : controlTable()) {
+        QWidget* container = row.container.empty() ? this : control(row.container);
+        QWidget* widget = createControl(row, container);
+        widget->setObjectName(qs(row.name));
+        m_controls.emplace(row.name, widget);
+    }
+    // Timer2 has no visible form; it belongs to the observation panel.
+    m_timer = new QTimer(control("Frame2"));
+    m_timer->setObjectName(QStringLiteral("Timer2"));
+    m_timer->setTimerType(Qt::PreciseTimer);
+}
+
+QWidget* MainWindow::createControl(const ControlRow& row, QWidget* container)
+{
+    const ControlLook& look = row.look;
+    const QString text = qs(row.text);
+    QWidget* widget = nullptr;
+    bool fillsBackground = false;
+    QPalette::ColorRole textRole = QPalette::WindowText;
+
+    switch (row.kind) {
+    case ControlKind::Frame:
+        widget = new FrameBox(text, container);
+        fillsBackground = true;
+        break;
+    case ControlKind::Label: {
+        auto* label = new QLabel(container);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment((look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        label->setText(text);
+        widget = label;
+        fillsBackground = look.background != Background::Transparent;
+        if (look.background == Background::System)
+            setColour(label, QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
+        break;
+    }
+    case ControlKind::TextBox: {
+        auto* edit = new QLineEdit(text, container);
+        edit->setAlignment(look.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        widget = edit;
+        textRole = QPalette::Text;
+        break;
+    }
+    case ControlKind::MultiLineTextBox: {
+        auto* edit = new QPlainTextEdit(text, container);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setTabChangesFocus(true);
+        widget = edit;
+        textRole = QPalette::Text;
+        break;
+    }
+    case ControlKind::Button:
+        widget = new QPushButton(text, container);
+        textRole = QPalette::ButtonText;
+        break;
+    case ControlKind::ComboBox: {
+        auto* combo = new QComboBox(container);
+        combo->setEditable(true);
+        combo->setEditText(text);
+        widget = combo;
+        textRole = QPalette::Text;
+        break;
+    }
+    case ControlKind::Picture: {
+        auto* picture = new QFrame(container);
+        if (look.border) {
+            picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            picture->setLineWidth(2);
+        }
+        widget = picture;
+        fillsBackground = true;
+        break;
+    }
+    case ControlKind::Image: {
+        auto* image = new QLabel(container);
+        image->setPixmap(lampPixmap(look.picture));
+        image->setScaledContents(true);
+        widget = image;
+        // An opaque ground, so the lamp in front hides the ones behind it.
+        fillsBackground = true;
+        break;
+    }
+    case ControlKind::Line:
+        widget =
+            new LineWidget(QPoint(twipsToPixels(row.left), twipsToPixels(row.top)),
+                           QPoint(twipsToPixels(row.width), twipsToPixels(row.height)), container);
+        break;
+    }
+
+    if (row.kind != ControlKind::Line) {
+        // A fixed size also spares every later setText a layout request to the container.
+        widget->setFixedSize(twipsToPixels(row.width), twipsToPixels(row.height));
+        widget->move(twipsToPixels(row.left), twipsToPixels(row.top));
+    }
+    widget->setAutoFillBackground(fillsBackground);
+    if (look.font != FontFace::Default)
+        widget->setFont(fontOf(look.font, widget->font()));
+    if (look.colour == TextColour::Red)
+        setColour(widget, textRole, kRed);
+    else if (look.colour == TextColour::Black)
+        setColour(widget, textRole, kBlackText);
+    if (!look.toolTip.empty())
+        widget->setToolTip(qs(look.toolTip));
+    if (look.disabled)
+        widget->setEnabled(false);
+    return widget;
+}
+
+void MainWindow::setUpLists()
+{
+    m_portList = qobject_cast<QComboBox*>(control("Combo1"));
+    m_rateList = qobject_cast<QComboBox*>(control("Combo2"));
+    const auto fill = [](QComboBox* list, auto entries, int* selected) {
+        const QString initialText = list->currentText();
+        list->setInsertPolicy(QComboBox::NoInsert);
+        // No completion: typed text stays as typed and selects nothing.
+        list->setCompleter(nullptr);
+        for (std::string_view entry : entries)
+            list->addItem(qs(entry));
+        list->setCurrentIndex(-1);
+        list->setEditText(initialText);
+        // Qt would turn typed text that matches an entry into a selection when editing ends;
+        // here only choosing an entry selects it.
+        QObject::disconnect(list->lineEdit(), &QLineEdit::editingFinished, list, nullptr);
+        QObject::connect(list, &QComboBox::activated, list, [selected](int i) { *selected = i; });
+        QObject::connect(list->lineEdit(), &QLineEdit::textEdited, list,
+                         [selected] { *selected = kNoEntry; });
+    };
+    fill(m_portList, kPortEntries, &m_portEntry);
+    fill(m_rateList, kRateEntries, &m_rateEntry);
+}
+
+void MainWindow::mapFields()
+{
+    for (int i = 0; i < kFieldCount; ++i) {
+        QWidget* widget = control(fieldName(static_cast<Field>(i)));
+        FieldWidget& field = m_fields[static_cast<std::size_t>(i)];
+        field.lineEdit = qobject_cast<QLineEdit*>(widget);
+        field.label = qobject_cast<QLabel*>(widget);
+        field.plainText = qobject_cast<QPlainTextEdit*>(widget);
+        Q_ASSERT(field.lineEdit || field.label || field.plainText);
+    }
+    m_lamps[static_cast<std::size_t>(Lamp::Connected)] = control("imgConnected");
+    m_lamps[static_cast<std::size_t>(Lamp::Yellow)] = control("ImgYellow");
+    m_lamps[static_cast<std::size_t>(Lamp::NotConnected)] = control("imgNotConnected");
+}
+
+void MainWindow::wireHandlers()
+{
+    // The selection tracking of setUpLists was connected first, so it runs before this.
+    connect(m_portList, &QComboBox::activated, this, [this] { m_portSetup.portSelected(); });
+    connect(button("cmdCom"), &QPushButton::clicked, this, [this] { m_portSetup.save(); });
+    m_serial.setOnComm([this] { m_transactions.OnComm(); });
+
+    connect(button("comDoOnce"), &QPushButton::clicked, this,
+            [this] { m_transactions.comDoOnceClick(); });
+    connect(button("cmdOneM"), &QPushButton::clicked, this,
+            [this] { m_transactions.cmdOneMClick(); });
+    connect(button("cmdStopOnce"), &QPushButton::clicked, this,
+            [this] { m_transactions.cmdStopOnceClick(); });
+    connect(m_timer, &QTimer::timeout, this, [this] { m_transactions.Timer2Tick(); });
+
+    for (int i = 0; i < kParameterBoxes; ++i) {
+        connect(button(indexedName("cmdREAD", i)), &QPushButton::clicked, this,
+                [this, i] { m_transactions.cmdREADClick(i); });
+        connect(button(indexedName("cmdSet", i)), &QPushButton::clicked, this,
+                [this, i] { m_transactions.cmdSetClick(i); });
+    }
+    connect(button("cmdReadAdd"), &QPushButton::clicked, this,
+            [this] { m_transactions.cmdReadAddClick(); });
+    connect(button("cmdChangeID"), &QPushButton::clicked, this,
+            [this] { m_transactions.cmdChangeIDClick(); });
+
+    connect(button("cmdRead0"), &QPushButton::clicked, this,
+            [this] { m_transactions.cmdRead0Click(); });
+    connect(button("txtRead100"), &QPushButton::clicked, this,
+            [this] { m_transactions.txtRead100Click(); });
+    connect(button("cmdCatalute"), &QPushButton::clicked, this,
+            [this] { m_transactions.cmdCataluteClick(); });
+}
+
+void MainWindow::startUp()
+{
+    control("PictureShow")->setVisible(true);
+    m_portSetup.readStoredSettings();
+    setText(Field::txtStationID, "1");
+    m_portSetup.restoreControl();
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (screen == nullptr)
+        return;
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+}
+
+QWidget* MainWindow::control(std::string_view name) const
+{
+    const auto found = m_controls.find(name);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+void MainWindow::setControlToolTip(std::string_view name, const QString& toolTip)
+{
+    if (QWidget* widget = control(name))
+        widget->setToolTip(toolTip);
+}
+
+QPushButton* MainWindow::button(std::string_view name) const
+{
+    return qobject_cast<QPushButton*>(control(name));
+}
+
+std::string MainWindow::text(Field field) const
+{
+    const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
+    if (widget.lineEdit)
+        return widget.lineEdit->text().toStdString();
+    if (widget.label)
+        return widget.label->text().toStdString();
+    return widget.plainText->toPlainText().toStdString();
+}
+
+void MainWindow::setText(Field field, std::string_view text)
+{
+    const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
+    const QString value = qs(text);
+    if (widget.lineEdit)
+        widget.lineEdit->setText(value);
+    else if (widget.label)
+        widget.label->setText(value);
+    else
+        widget.plainText->setPlainText(value);
+}
+
+void MainWindow::setTextColor(Field field, std::uint32_t rgb)
+{
+    const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
+    const QColor colour = QColor::fromRgb(static_cast<QRgb>(rgb));
+    if (widget.lineEdit)
+        setColour(widget.lineEdit, QPalette::Text, colour);
+    else if (widget.label)
+        setColour(widget.label, QPalette::WindowText, colour);
+    else
+        setColour(widget.plainText, QPalette::Text, colour);
+}
+
+void MainWindow::bringToFront(Lamp lamp)
+{
+    m_lamps[static_cast<std::size_t>(lamp)]->raise();
+}
+
+void MainWindow::setTimerInterval(int milliseconds)
+{
+    // As the original timer: a new interval starts the count again, 0 stops the ticks.
+    m_timer->setInterval(milliseconds);
+    if (milliseconds <= 0)
+        m_timer->stop();
+    else if (m_timerEnabled)
+        m_timer->start();
+}
+
+void MainWindow::setTimerEnabled(bool enabled)
+{
+    m_timerEnabled = enabled;
+    if (!enabled)
+        m_timer->stop();
+    else if (!m_timer->isActive() && m_timer->interval() > 0)
+        m_timer->start();
+}
+
+void MainWindow::selectPortEntry(int index)
+{
+    if (index < 0 || index >= m_portList->count())
+        return;
+    m_portList->setCurrentIndex(index);
+    m_portEntry = index;
+}
+
+void MainWindow::selectRateEntry(int index)
+{
+    if (index < 0 || index >= m_rateList->count())
+        return;
+    m_rateList->setCurrentIndex(index);
+    m_rateEntry = index;
+}
+
+void MainWindow::showMessage(std::string_view text, MessageIcon icon, std::string_view title)
+{
+    QMessageBox box(boxIcon(icon), qs(title.empty() ? kApplicationTitle : title), qs(text),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

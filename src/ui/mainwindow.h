@@ -1,0 +1,98 @@
+// The tool's one window. It creates its controls from controltable.h, shows what the
+// transactions and the port selection tell it (Form, PortForm), forwards each click, timer tick
+// and serial event to them in one call, and runs the start-up before it is first shown: the
+// stored port settings are read and the stored port is opened. Controls keep their places when
+// the window is resized. comm.set and the port links live in the program directory.
+#pragma once
+
+#include "serial/linkstate.h"
+#include "serial/portform.h"
+#include "serial/portsetup.h"
+#include "serial/qtserialcontrol.h"
+#include "transactions/form.h"
+#include "transactions/transactions.h"
+
+#include <QWidget>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string_view>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+struct ControlRow;
+
+class MainWindow : public QWidget, public Form, public PortForm
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(const std::filesystem::path& programDir, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Places the window in the middle of its screen.
+    void centreOnScreen();
+
+    // The control of that objectName ("cmdREAD(4)"), or nullptr.
+    QWidget* control(std::string_view name) const;
+    void setControlToolTip(std::string_view name, const QString& toolTip);
+
+    QtSerialControl& serialControl() { return m_serial; }
+    const LinkState& linkState() const { return m_link; }
+    const Transactions& transactions() const { return m_transactions; }
+
+    // Form
+    std::string text(Field field) const override;
+    void setText(Field field, std::string_view text) override;
+    void setTextColor(Field field, std::uint32_t rgb) override;
+    void bringToFront(Lamp lamp) override;
+    void setTimerInterval(int milliseconds) override;
+    void setTimerEnabled(bool enabled) override;
+
+    // PortForm
+    int selectedPortEntry() const override { return m_portEntry; }
+    int selectedRateEntry() const override { return m_rateEntry; }
+    void selectPortEntry(int index) override;
+    void selectRateEntry(int index) override;
+
+    // Form and PortForm: a modal box with an OK button; an empty title means the tool's own.
+    void showMessage(std::string_view text, MessageIcon icon = MessageIcon::None,
+                     std::string_view title = {}) override;
+
+private:
+    // The widget a Field shows its text in: exactly one pointer is set.
+    struct FieldWidget
+    {
+        QLineEdit* lineEdit = nullptr;
+        QLabel* label = nullptr;
+        QPlainTextEdit* plainText = nullptr;
+    };
+
+    void buildControls();
+    QWidget* createControl(const ControlRow& row, QWidget* container);
+    void setUpLists();
+    void mapFields();
+    void wireHandlers();
+    void startUp();
+    QPushButton* button(std::string_view name) const;
+
+    LinkState m_link;
+    QtSerialControl m_serial;
+    Transactions m_transactions;
+    PortSetup m_portSetup;
+
+    std::map<std::string_view, QWidget*, std::less<>> m_controls;
+    std::array<FieldWidget, kFieldCount> m_fields{};
+    std::array<QWidget*, 3> m_lamps{}; // indexed by Lamp
+    QComboBox* m_portList = nullptr;
+    QComboBox* m_rateList = nullptr;
+    int m_portEntry = kNoEntry;
+    int m_rateEntry = kNoEntry;
+    QTimer* m_timer = nullptr;
+    bool m_timerEnabled = false;
+};
