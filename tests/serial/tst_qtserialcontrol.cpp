@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,6 +71,13 @@ public:
     {
         pollfd p{m_slave, POLLIN, 0};
         return ::poll(&p, 1, 2000) == 1;
+    }
+    // Bytes the kernel holds for the slave side that nobody has read yet.
+    int slaveQueued() const
+    {
+        int n = -1;
+        ::ioctl(m_slave, FIONREAD, &n);
+        return n;
     }
     void closeSlave()
     {
@@ -209,6 +217,30 @@ private slots:
         QVERIFY(!m_control->portOpen());
         QVERIFY(!m_control->input(got));
         QVERIFY(got.empty());
+    }
+
+    void shouldSeeBytesThatArriveWhileTheHandlerRunsAnEventLoop()
+    {
+        QVERIFY(openControl());
+        QVERIFY(m_control->setRThreshold(2));
+        bool nested = false;
+        m_control->setOnComm([&] {
+            m_events.push_back(m_control->commEvent());
+            if (nested)
+                return;
+            nested = true;
+            // As a modal box would: more bytes come while the event loop runs inside the
+            // handler, and Qt reads them without a readyRead of their own.
+            m_pty->write({0x03, 0x04});
+            QVERIFY(m_pty->slaveHasInput());
+            QTRY_COMPARE(m_pty->slaveQueued(), 0);
+        });
+        QVERIFY(m_pty->write({0x01, 0x02}));
+        QTRY_COMPARE(receiveEvents(), 2);
+        QCOMPARE(m_control->inBufferCount(), std::size_t{4});
+        std::vector<std::uint8_t> got;
+        QVERIFY(m_control->input(got));
+        QCOMPARE(got, (std::vector<std::uint8_t>{0x01, 0x02, 0x03, 0x04}));
     }
 
     void shouldHandOutAtMostInputLenBytes()
