@@ -75,27 +75,27 @@ Reply Responder::respond(std::span<const std::uint8_t> frame)
 
 std::vector<std::uint8_t> Responder::answer(std::span<const std::uint8_t> frame)
 {
-    const std::uint8_t station = m_station;
+    const std::uint8_t self = m_station; // the address this reply goes out under
     const std::uint8_t function = frame[1];
     const bool known = isRead(function) || function == 6;
     if (!known)
-        return exception(station, function, ModbusException::IllegalFunction);
+        return exception(self, function, ModbusException::IllegalFunction);
     if (frame.size() != kRequestSize)
-        return exception(station, function, ModbusException::IllegalValue);
+        return exception(self, function, ModbusException::IllegalValue);
 
     const std::uint16_t address = word(frame, 2);
     const std::uint16_t value = word(frame, 4);
 
     if (frame[0] == kAddressReadStation && isRead(function))
-        return {station, function, 2, 0, station};
+        return {self, function, 2, 0, self};
 
     if (isRead(function)) {
         if (value == 0 || value > kMaxReadCount)
-            return exception(station, function, ModbusException::IllegalValue);
+            return exception(self, function, ModbusException::IllegalValue);
         const auto regs = m_table.read(address, value);
         if (!regs)
-            return exception(station, function, ModbusException::IllegalAddress);
-        std::vector<std::uint8_t> reply{station, function,
+            return exception(self, function, ModbusException::IllegalAddress);
+        std::vector<std::uint8_t> reply{self, function,
                                         static_cast<std::uint8_t>(2 * regs->size())};
         for (std::uint16_t r : *regs) {
             reply.push_back(static_cast<std::uint8_t>(r >> 8));
@@ -104,18 +104,18 @@ std::vector<std::uint8_t> Responder::answer(std::span<const std::uint8_t> frame)
         return reply;
     }
 
-    const std::vector<std::uint8_t> echo(frame.begin(), frame.end() - 2);
+    std::vector<std::uint8_t> echo(frame.begin(), frame.end() - 2);
     if (address == kAddressWrite) {
         if (value == 0 || value > 255)
-            return exception(station, function, ModbusException::IllegalValue);
+            return exception(self, function, ModbusException::IllegalValue);
         m_station = static_cast<std::uint8_t>(value);
         if (m_addressEcho)
             return echo;
-        return {station, function, 1, m_station};
+        return {self, function, 1, m_station};
     }
     const int offset = address - kFirstParamWrite;
     if (offset < 0 || offset % 2 != 0 || offset / 2 >= static_cast<int>(kParamCount))
-        return exception(station, function, ModbusException::IllegalAddress);
+        return exception(self, function, ModbusException::IllegalAddress);
     m_table.setValue(kFirstParamReg + static_cast<std::size_t>(offset / 2), value);
     return echo;
 }
