@@ -10,9 +10,9 @@
 
 namespace {
 
-// The double nearest to the halfway point between FLT_MAX and 2^128: a difference this large
-// or larger rounds to infinity in single precision. Spelled out because converting an
-// out-of-range double to float is undefined in C++.
+// Halfway between FLT_MAX and 2^128: from here on a double rounds to infinity in single
+// precision (the tie goes to the even side, which is infinity). Tested by hand because
+// converting an out-of-range double to float is undefined in C++.
 constexpr double kSingleOverflow = 0x1.ffffffp+127;
 
 float toSingle(double value)
