@@ -6,11 +6,9 @@
 
 namespace {
 
-constexpr int kParameters = 6;
-
 bool isParameter(int i)
 {
-    return i >= 0 && i < kParameters;
+    return i >= 0 && i < kParameterBoxes;
 }
 
 // Parameter 3 stores the codes 12..15 for the minimum settings 1, 2, 4 and 8. The test is on
