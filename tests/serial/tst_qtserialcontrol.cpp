@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <numeric>
 
 namespace {
@@ -78,6 +79,17 @@ public:
         int n = -1;
         ::ioctl(m_slave, FIONREAD, &n);
         return n;
+    }
+    // Waits (up to two seconds, without running the event loop) until the kernel holds n bytes
+    // for the slave side, so that Qt then takes them in one read.
+    bool waitQueued(int n) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (slaveQueued() < n) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+        }
+        return true;
     }
     void closeSlave()
     {
@@ -187,6 +199,7 @@ private slots:
                 static_cast<std::size_t>(chunks[i]), static_cast<std::uint8_t>(sent.size()));
             sent.insert(sent.end(), chunk.begin(), chunk.end());
             QVERIFY(m_pty->write(chunk));
+            QVERIFY(m_pty->waitQueued(chunks[i]));
             // Once the bytes are in the buffer, their readyRead has been handled.
             QTRY_COMPARE(m_control->inBufferCount(), sent.size());
             QCOMPARE(receiveEvents(), eventsAfterChunk[i]);
@@ -280,9 +293,9 @@ private slots:
         QVERIFY(openControl());
         const std::vector<std::uint8_t> sent = sequence(1100, 7);
         QVERIFY(m_pty->write(sent));
-        QTRY_VERIFY(std::count(m_events.begin(), m_events.end(), CommEventCode::ReceiveOverrun) ==
-                    1);
-        QCOMPARE(receiveEvents(), 0);
+        QVERIFY(m_pty->waitQueued(1100));
+        QTRY_VERIFY(!m_events.empty());
+        QCOMPARE(m_events, std::vector<std::int16_t>{CommEventCode::ReceiveOverrun});
         QCOMPARE(m_control->inBufferCount(), SerialControl::kReceiveBufferSize);
 
         std::vector<std::uint8_t> got;
