@@ -1,84 +1,14 @@
 // The measurement read end to end: the transactions on the real Qt serial control, over a
 // pseudo-terminal, first against a bare line the test reads and answers, then against the
 // simulated sensor with cyclic polling at the shortest interval.
-#include "fakeform.h"
+#include "e2erig.h"
 #include "ptypair.h"
-#include "serial/qtserialcontrol.h"
-#include "simprocess.h"
-#include "transactions/transactions.h"
 
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 using Bytes = std::vector<std::uint8_t>;
 
-namespace {
-
-// A fake form whose polling timer is a real QTimer, so cyclic polling runs in real time.
-class TimedForm : public FakeForm
-{
-public:
-    TimedForm() { m_timer.setTimerType(Qt::PreciseTimer); }
-    void setTimerInterval(int ms) override
-    {
-        FakeForm::setTimerInterval(ms);
-        m_timer.setInterval(ms);
-    }
-    void setTimerEnabled(bool on) override
-    {
-        FakeForm::setTimerEnabled(on);
-        if (on)
-            m_timer.start();
-        else
-            m_timer.stop();
-    }
-    void onTick(std::function<void()> f)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [f = std::move(f)] { f(); });
-    }
-
-private:
-    QTimer m_timer;
-};
-
-struct Rig
-{
-    QTemporaryDir dir;
-    TimedForm form;
-    QtSerialControl port{dir.path().toStdString()};
-    LinkState link;
-    Transactions tx{form, port, link};
-
-    Rig()
-    {
-        port.setOnComm([this] { tx.OnComm(); });
-        form.onTick([this] { tx.Timer2Tick(); });
-    }
-    // What a port selection of COM5 does, at 9600.
-    bool openCom5()
-    {
-        port.setCommPort(5);
-        port.setSettings("9600,N,8,1");
-        const bool opened = port.setPortOpen(true);
-        port.setRThreshold(1);
-        port.setInputMode(InputMode::Binary);
-        link.CommOK = true;
-        return opened;
-    }
-    std::string text(Field f) const { return form.text(f); }
-};
-
-int simFramesAnswered(SimProcess& sim)
-{
-    QStringList out;
-    if (!sim.command(QStringLiteral("frames"), &out) || out.isEmpty())
-        return -1;
-    const QStringList parts = out.constLast().split(QLatin1Char(' '));
-    return parts.size() == 4 ? parts[2].toInt() : -1;
-}
-
-} // namespace
+using namespace e2e;
 
 class TestMeasurementE2E : public QObject
 {
@@ -164,10 +94,7 @@ private slots:
         QVERIFY(sim.command(QStringLiteral("fault silence")));
         r.tx.Timer2Tick();
         QCOMPARE(r.form.lamp, Lamp::Yellow);
-        QTRY_COMPARE(simFramesAnswered(sim), 1); // heard the request, said nothing
-        QStringList out;
-        QVERIFY(sim.command(QStringLiteral("frames"), &out));
-        QCOMPARE(out.constLast(), QStringLiteral("frames 2 1 0"));
+        QTRY_COMPARE(simFrameCounts(sim), QStringLiteral("2 1 0")); // heard, said nothing
         QCOMPARE(r.form.lamp, Lamp::Yellow);
         QCOMPARE(r.text(Field::lblErrCounter), std::string("1"));
 
