@@ -5,6 +5,7 @@
 #include "ui/framebox.h"
 #include "ui/linewidget.h"
 #include "ui/pictures.h"
+#include "ui/windowhelp.h"
 #include "ui/windowtexts.h"
 
 #include <QComboBox>
@@ -104,6 +105,7 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     mapFields();
     wireHandlers();
     startUp();
+    installWindowHelp(*this, programDir);
 }
 
 MainWindow::~MainWindow()

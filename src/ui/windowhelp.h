@@ -1,0 +1,18 @@
+// Help the window gives beyond its own texts: beside each port entry the device it opens here
+// (popup rows and the port list's tooltip), and tooltips that explain the last reply and name
+// the last request. Only tooltips and the popup's painting are added; no text, entry,
+// selection or frame of the window changes.
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+
+class MainWindow;
+
+void installWindowHelp(MainWindow& window, const std::filesystem::path& programDir);
+
+// The tooltips of txtState and txtCommand for the texts they show; empty for an empty text or
+// one that is not hexadecimal groups.
+QString replyToolTip(const QString& txtStateText);
+QString requestToolTip(const QString& txtCommandText);
