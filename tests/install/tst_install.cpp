@@ -1,0 +1,174 @@
+// The installed folder as a user gets it: `cmake --install <build> --prefix DIR` into a
+// temporary prefix with a space in its path, then its desktop entry and icon checked, and the
+// installed tool started (offscreen) on the installed simulator linked as com5 beside it, with a
+// comm.set there that names COM5. The tool must open that very device: proof that comm.set and
+// the link are looked up beside the installed executable.
+#include "ui/windowtexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Entry = std::map<QString, QString>;
+
+// The keys of the [Desktop Entry] group.
+Entry readDesktopEntry(const QString& path)
+{
+    QFile file(path);
+    Entry entry;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return entry;
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith('['))
+            inGroup = line == QLatin1String("[Desktop Entry]");
+        else if (inGroup && line.contains('='))
+            entry[line.section('=', 0, 0)] = line.section('=', 1);
+    }
+    return entry;
+}
+
+// Whether process pid holds a descriptor on device.
+bool holdsDevice(qint64 pid, const fs::path& device)
+{
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkEc;
+        if (fs::read_symlink(fd.path(), linkEc) == device)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_prefix = m_dir.filePath("my tools/qx7719k");
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QX_CMAKE, {"--install", QX_BUILD_DIR, "--prefix", m_prefix});
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+                 install.readAll().constData());
+    }
+
+    void shouldInstallSelfContainedFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("executable");
+        QTest::newRow("the tool") << "qx7719k-tool" << true;
+        QTest::newRow("the simulated sensor") << "qx7719k-sim" << true;
+        QTest::newRow("the icon") << "qx7719k-tool.svg" << false;
+        QTest::newRow("the desktop entry") << "qx7719k-tool.desktop" << false;
+    }
+    void shouldInstallSelfContainedFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, executable);
+        const QFileInfo file(QDir(m_prefix).filePath(name));
+        QVERIFY2(file.isFile() && file.size() > 0, qPrintable(file.filePath()));
+        if (executable)
+            QVERIFY(file.isExecutable());
+    }
+
+    void shouldPointDesktopEntryAtTheFolder()
+    {
+        const Entry entry = readDesktopEntry(QDir(m_prefix).filePath("qx7719k-tool.desktop"));
+        const QString caption = QString::fromUtf8(kWindowCaption.data(), kWindowCaption.size());
+        const QString tool = QDir(m_prefix).filePath("qx7719k-tool");
+
+        QCOMPARE(entry.at("Type"), QString("Application"));
+        // The window caption up to the maker's part.
+        QCOMPARE(entry.at("Name"), caption.section('-', 0, 0));
+        QCOMPARE(entry.at("Name[zh_CN]"), entry.at("Name"));
+        // Quoted, since the prefix holds a space.
+        QCOMPARE(entry.at("Exec"), '"' + tool + '"');
+        QCOMPARE(entry.at("TryExec"), tool);
+        QCOMPARE(entry.at("Path"), m_prefix);
+        QCOMPARE(entry.at("Icon"), QDir(m_prefix).filePath("qx7719k-tool.svg"));
+        QCOMPARE(entry.at("Terminal"), QString("false"));
+        QVERIFY(entry.at("Categories").endsWith(';'));
+    }
+
+    void shouldInstallSquareSvgIcon()
+    {
+        QFile file(QDir(m_prefix).filePath("qx7719k-tool.svg"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QVERIFY(xml.readNextStartElement());
+        QCOMPARE(xml.name(), QLatin1String("svg"));
+        QCOMPARE(xml.namespaceUri(), QLatin1String("http://www.w3.org/2000/svg"));
+        const QStringList box = xml.attributes().value("viewBox").toString().split(' ');
+        QCOMPARE(box.size(), 4);
+        QCOMPARE(box[2], box[3]);
+        int shapes = 0;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement)
+                ++shapes;
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(shapes > 5);
+    }
+
+    void shouldStartInstalledToolOnInstalledSimulator()
+    {
+        const QDir prefix(m_prefix);
+        QFile settings(prefix.filePath("comm.set"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("5,9600\r\n");
+        settings.close();
+
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(prefix.filePath("qx7719k-sim"), {"--link", prefix.filePath("com5")});
+        QVERIFY(sim.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 10000);
+        const fs::path pty = QString::fromUtf8(sim.readLine()).trimmed().toStdString();
+        QVERIFY(QFileInfo(prefix.filePath("com5")).isSymLink());
+
+        const QStringList before = prefix.entryList(QDir::Files);
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        tool.setProcessEnvironment(env);
+        tool.setProcessChannelMode(QProcess::ForwardedChannels);
+        tool.start(prefix.filePath("qx7719k-tool"));
+        QVERIFY(tool.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(holdsDevice(tool.processId(), pty), 10000);
+        QCOMPARE(tool.state(), QProcess::Running);
+
+        tool.terminate();
+        QVERIFY(tool.waitForFinished(10000));
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), 0);
+        QVERIFY(!QFileInfo(prefix.filePath("com5")).isSymLink());
+        // The tool wrote nothing of its own beside it: comm.set is only written by a save.
+        QCOMPARE(prefix.entryList(QDir::Files), before);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_prefix;
+};
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
