@@ -13,6 +13,7 @@
 #include "toolwindow.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTimerEvent>
 
 #include <cmath>
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     QAbstractButton* start = window.button("cmdOneM");
     QAbstractButton* stop = window.button("cmdStopOnce");
     QLineEdit* interval = window.lineEdit("txtTimerSet");
-    QLineEdit* state = window.lineEdit("txtState");
+    auto* state = window.widget()->findChild<QPlainTextEdit*>(QStringLiteral("txtState"));
     QTimer* timer2 = window.timer("Timer2");
     if (!start || !stop || !interval || !state || !timer2) {
         report.broken("the window has no cmdOneM, cmdStopOnce, txtTimerSet, txtState or Timer2");
@@ -80,7 +81,8 @@ int main(int argc, char** argv)
     }
     // A whole reply to the default read of two registers: nine bytes, " 01 03 04 ...".
     long replies = 0;
-    QObject::connect(state, &QLineEdit::textChanged, state, [&](const QString& text) {
+    QObject::connect(state, &QPlainTextEdit::textChanged, state, [&] {
+        const QString text = state->toPlainText();
         if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
             ++replies;
     });
@@ -103,14 +105,19 @@ int main(int argc, char** argv)
             repliesAtStart = replies;
         }
     }
-    const std::size_t ticksAtEnd = watch.ticks.size();
-    // The last tick's reply may still be on its way.
-    const std::int64_t settle = monotonicNs() + 2 * kIntervalMs * 1'000'000LL;
-    while (replies - repliesAtStart < long(ticksAtEnd - ticksAtStart) && monotonicNs() < settle)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    stop->click();
+    // From the first measured tick to the last: every tick's work, its reply included, lies
+    // between them, except the last reply, which is awaited below.
     cpuEnd = ownCpuUs();
     rssEnd = statusKiB(0, "VmRSS");
+    const std::size_t ticksAtEnd = watch.ticks.size();
+    stop->click();
+    QTimer settle;
+    settle.setSingleShot(true);
+    bool settled = false;
+    QObject::connect(&settle, &QTimer::timeout, [&settled] { settled = true; });
+    settle.start(2 * kIntervalMs);
+    while (replies - repliesAtStart < long(ticksAtEnd - ticksAtStart) && !settled)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     const long measuredTicks = long(ticksAtEnd - ticksAtStart);
     const long measuredReplies = replies - repliesAtStart;

@@ -1,9 +1,9 @@
 #include "procstat.h"
 
+#include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -57,10 +57,10 @@ ContextSwitches contextSwitches(pid_t pid)
 
 double ownCpuUs()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    // The scheduler's own count, to the nanosecond; getrusage is only sampled at the tick.
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
 double processCpuUs(pid_t pid)

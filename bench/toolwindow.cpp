@@ -10,6 +10,13 @@ void useOffscreenPlatform()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+void settleWindow()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
 ToolWindow::ToolWindow(const std::filesystem::path& programDir)
 {
     ToolStart start;

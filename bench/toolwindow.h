@@ -27,5 +27,8 @@ private:
     std::unique_ptr<QWidget> m_window;
 };
 
+// Runs what is pending (repaints above all) until the event loop has nothing left to do.
+void settleWindow();
+
 // Before the QApplication: the offscreen platform unless the caller chose one.
 void useOffscreenPlatform();
