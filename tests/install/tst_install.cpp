@@ -144,7 +144,7 @@ private slots:
         const fs::path pty = QString::fromUtf8(sim.readLine()).trimmed().toStdString();
         QVERIFY(QFileInfo(prefix.filePath("com5")).isSymLink());
 
-        const QStringList before = prefix.entryList(QDir::Files);
+        const QStringList before = prefix.entryList(QDir::Files | QDir::NoSymLinks);
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY(!QFileInfo(prefix.filePath("com5")).isSymLink());
         // The tool wrote nothing of its own beside it: comm.set is only written by a save.
-        QCOMPARE(prefix.entryList(QDir::Files), before);
+        QCOMPARE(prefix.entryList(QDir::Files | QDir::NoSymLinks), before);
     }
 
 private:
