@@ -15,6 +15,7 @@ LineWidget::LineWidget(QPoint from, QPoint to, QWidget* parent)
 void LineWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    // A line is decoration, not a control: it keeps its colour inside a disabled frame.
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::WindowText), 1));
     painter.drawLine(m_from - pos(), m_to - pos());
 }

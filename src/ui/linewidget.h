@@ -1,6 +1,6 @@
 // A straight line between two points of its container, drawn one pixel wide in the widget's
-// text colour (WindowText). The widget covers just the line's bounding box and lets every mouse
-// event through to what lies beneath.
+// active text colour (WindowText), also inside a disabled frame. The widget covers just the line's
+// bounding box and lets every mouse event through to what lies beneath.
 #pragma once
 
 #include <QPoint>
