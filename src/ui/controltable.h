@@ -1,6 +1,7 @@
 // The window's controls as data: one row per control with its name, kind, container, caption
-// or initial text, place and look, in twips, in the order the window creates them (a later row
-// lies in front of an earlier one in the same container). A container's row comes before its
+// or initial text, place and look, in twips, in the order the window creates them. A later row
+// lies in front of an earlier one in the same container, except that labels, lines and lamp
+// pictures always lie beneath the boxes, buttons and lists. A container's row comes before its
 // children's. Nothing here knows Qt; mainwindow.cpp turns the rows into widgets.
 #pragma once
 

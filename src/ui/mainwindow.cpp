@@ -123,6 +123,15 @@ void MainWindow::buildControls()
         widget->setObjectName(qs(row.name));
         m_controls.emplace(row.name, widget);
     }
+    // Captions, lines and lamp pictures are painted on their container, beneath every box,
+    // button and list in it (as the form this window replaces drew them): a text box that
+    // overlaps a label's rectangle stays whole. Lowered last to first, they keep their own order.
+    const auto rows = controlTable();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (row->kind == ControlKind::Label || row->kind == ControlKind::Line ||
+            row->kind == ControlKind::Image)
+            control(row->name)->lower();
+    }
     // Timer2 has no visible form; it belongs to the observation panel.
     m_timer = new QTimer(control("Frame2"));
     m_timer->setObjectName(QStringLiteral("Timer2"));

@@ -462,6 +462,27 @@ private slots:
         QVERIFY(m_window->rect().contains(frameBefore));
     }
 
+    void boxesLieInFrontOfLabels_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QPoint>("at"); // where a box overlaps a label's rectangle
+        QTest::addColumn<QString>("front");
+        QTest::newRow("txtSetID(0) over Label2(7)") << "Frame12" << QPoint(70, 20) << "txtSetID(0)";
+        QTest::newRow("txtsetValue(2) over Label2(6), created later")
+            << "Frame7" << QPoint(140, 145) << "txtsetValue(2)";
+        QTest::newRow("txtRL over Label2(5)") << "frame3" << QPoint(200, 40) << "txtRL";
+        QTest::newRow("txtTimerSet under comDoOnce") << "Frame2" << QPoint(110, 233) << "comDoOnce";
+    }
+    void boxesLieInFrontOfLabels()
+    {
+        QFETCH(QString, container);
+        QFETCH(QPoint, at);
+        QFETCH(QString, front);
+        QWidget* child = find(container)->childAt(at);
+        QVERIFY(child);
+        QCOMPARE(child->objectName(), front);
+    }
+
     void pictureShowShowsOnlyTwoValueRows()
     {
         QWidget* show = find("PictureShow");
