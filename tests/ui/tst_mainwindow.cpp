@@ -47,6 +47,22 @@ QColor centrePixel(QWidget* widget, QPoint at)
     return widget->grab().toImage().pixelColor(at);
 }
 
+// Counts the layout requests that reach a widget.
+class LayoutRequests : public QObject
+{
+public:
+    explicit LayoutRequests(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -732,6 +748,26 @@ private slots:
                 qobject_cast<QLabel*>(widget) ? QPalette::WindowText : QPalette::Text;
             QCOMPARE(widget->palette().color(role), QColor(0, 0, 255));
         }
+    }
+
+    void setTextAsksTheContainerForNoLayout_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::newRow("lblErrCounter, a label") << int(Field::lblErrCounter);
+        QTest::newRow("txtValue(0), a box") << int(txtValue(0));
+        QTest::newRow("txtState, several lines") << int(Field::txtState);
+    }
+    void setTextAsksTheContainerForNoLayout()
+    {
+        QFETCH(int, field);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QWidget* widget = find(QString::fromUtf8(fieldName(static_cast<Field>(field)).data()));
+        LayoutRequests requests(widget->parentWidget());
+        m_window->setText(static_cast<Field>(field), " 01 03 04 0C 35 08 CA 6E FA");
+        m_window->setText(static_cast<Field>(field), "12345");
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(requests.count, 0);
     }
 
     void typedTextIsWhatTheTransactionsRead()
