@@ -26,7 +26,7 @@ class PortListWatcher : public QObject
 {
 public:
     PortListWatcher(MainWindow& window, QComboBox* list, PortListDelegate* rows)
-        : QObject(list), m_window(window), m_list(list), m_rows(rows)
+        : QObject(list), m_window(window), m_list(list), m_view(list->view()), m_rows(rows)
     {
         list->installEventFilter(this);
         list->view()->installEventFilter(this);
@@ -37,7 +37,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool popupOpens = watched == m_list->view() && event->type() == QEvent::Show;
+        // Only pointers are compared: events still come while the list is being destroyed.
+        const bool popupOpens = watched == m_view && event->type() == QEvent::Show;
         const bool askedForTip = watched == m_list && event->type() == QEvent::ToolTip;
         if (popupOpens || askedForTip) {
             m_rows->refresh();
@@ -56,6 +57,7 @@ public:
 private:
     MainWindow& m_window;
     QComboBox* m_list;
+    QObject* m_view;
     PortListDelegate* m_rows;
 };
 
