@@ -90,6 +90,19 @@ private slots:
             QCOMPARE(m_list->itemText(i), QString("COM%1").arg(i + 1));
     }
 
+    void shouldSelectTheEntryClickedInThePopup()
+    {
+        m_list->showPopup();
+        QAbstractItemView* view = m_list->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect row5 = view->visualRect(view->model()->index(5, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row5.center());
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(m_list->currentText(), QString("COM6"));
+        QCOMPARE(m_window->selectedPortEntry(), 5);
+        QCOMPARE(m_list->toolTip(), QString("COM6 打开 com6 → /nonexistent/ttyQX0（不存在）"));
+    }
+
     void shouldPaintDeviceBesideEachEntryGreyedWhereMissing()
     {
         m_list->showPopup();
