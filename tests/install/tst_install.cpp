@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -107,6 +108,19 @@ private slots:
         QCOMPARE(entry.at("Icon"), QDir(m_prefix).filePath("qx7719k-tool.svg"));
         QCOMPARE(entry.at("Terminal"), QString("false"));
         QVERIFY(entry.at("Categories").endsWith(';'));
+    }
+
+    void shouldPassDesktopEntryValidator()
+    {
+        const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+        if (validator.isEmpty())
+            QSKIP("desktop-file-validate (desktop-file-utils) is not installed");
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(validator, {QDir(m_prefix).filePath("qx7719k-tool.desktop")});
+        QVERIFY(check.waitForFinished());
+        const QByteArray said = check.readAll();
+        QVERIFY2(check.exitCode() == 0 && said.isEmpty(), said.constData());
     }
 
     void shouldInstallSquareSvgIcon()
