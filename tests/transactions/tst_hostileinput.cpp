@@ -5,6 +5,7 @@
 // asked.
 #include "fakeform.h"
 #include "fakeserial.h"
+#include "referenceframes.h"
 #include "transactions/messages.h"
 #include "transactions/transactions.h"
 
@@ -18,7 +19,8 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using reference::Bytes;
+using reference::withCrc;
 
 struct Hostile
 {
@@ -195,21 +197,6 @@ void run(const Target& t, Transactions& tx)
     case Handler::txtRead100:
         return tx.txtRead100Click();
     }
-}
-
-// Bytes 0 to 5 completed with the Modbus CRC, worked out bit by bit.
-Bytes withCrc(Bytes frame)
-{
-    std::uint16_t reg = 0xFFFF;
-    for (const std::uint8_t b : frame) {
-        reg ^= b;
-        for (int bit = 0; bit < 8; ++bit)
-            reg = (reg & 1) ? static_cast<std::uint16_t>((reg >> 1) ^ 0xA001)
-                            : static_cast<std::uint16_t>(reg >> 1);
-    }
-    frame.push_back(static_cast<std::uint8_t>(reg & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(reg >> 8));
-    return frame;
 }
 
 // A frame byte from a value that must be an integer in 0..255, else 0.
