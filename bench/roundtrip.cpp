@@ -1,17 +1,21 @@
-// Round trip of one measurement, the tool against libmodbus, alternating in one run.
+// Round trip of one measurement, the tool against libmodbus, taking turns in one run.
 //
 // The tool: its real window, the measurement read started by a click on comDoOnce and done
 // when txtValue(1) shows the new temperature (its textChanged). libmodbus: modbus_read_registers
-// of the same two registers, done when it returns. Each side has its own simulated sensor
-// (the same program with the same options) on its own pty, because the tool holds its port
-// exclusively; before every pair of transactions both sensors get a new temperature, so every
-// reply is a fresh value and the text really changes. Which side goes first alternates.
+// of the same two registers, done when it returns. A third contender, "core", is the tool's own
+// code without the window: the transactions and the Qt serial layer with a Form that only keeps
+// texts (bench/mapform.h), done when txtValue(1)'s text changes; it tells the window's share.
+// Each has its own simulated sensor (the same program with the same options) on its own pty,
+// because the tool holds its port exclusively; before every round all sensors get a new
+// temperature, so every reply is a fresh value and the text really changes. The order of the
+// three turns rotates from round to round.
 //
 // Without --line-speed: target tool/libmodbus <= 1 at the median and the 99th percentile.
 // With --line-speed BAUD: both run through an emulated cable at BAUD (bench/linewire.h) and
 // the sensor paces its reply; target: the tool's median within 5 % of the line's floor,
 // (8 + 9) characters of 10 bits plus the sensor's reply delay.
 #include "linewire.h"
+#include "mapform.h"
 #include "monotonic.h"
 #include "programdir.h"
 #include "report.h"
@@ -21,9 +25,15 @@
 
 #include <QApplication>
 
+#include "serial/linkstate.h"
+#include "serial/qtserialcontrol.h"
+#include "transactions/transactions.h"
+
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <modbus.h>
 #include <string>
 #include <vector>
@@ -108,23 +118,39 @@ int main(int argc, char** argv)
     Report report(o.lineBaud ? "line" + std::to_string(o.lineBaud) : std::string("roundtrip"));
 
     const int baud = o.lineBaud ? o.lineBaud : 9600;
-    Sensor toolSensor, modbusSensor;
+    Sensor toolSensor, coreSensor, modbusSensor;
     std::string error;
-    if (!toolSensor.start(o, error) || !modbusSensor.start(o, error)) {
+    if (!toolSensor.start(o, error) || !coreSensor.start(o, error) ||
+        !modbusSensor.start(o, error)) {
         report.broken(error);
         return report.exitCode();
     }
     ProgramDir dir;
     dir.writeSettings(5, baud);
     dir.linkPort(5, toolSensor.device());
+    dir.linkPort(6, coreSensor.device());
     ToolWindow window(dir.path());
     QAbstractButton* once = window.button("comDoOnce");
-    QLineEdit* moisture = window.lineEdit("txtValue(0)");
     QLineEdit* temperature = window.lineEdit("txtValue(1)");
-    if (!once || !moisture || !temperature) {
-        report.broken("the window has no comDoOnce, txtValue(0) or txtValue(1)");
+    if (!once || !temperature) {
+        report.broken("the window has no comDoOnce or txtValue(1)");
         return report.exitCode();
     }
+
+    // The core: what the window's start-up does to the port, without the window.
+    MapForm form;
+    QtSerialControl serial(dir.path());
+    LinkState link;
+    Transactions core(form, serial, link);
+    serial.setOnComm([&core] { core.OnComm(); });
+    if (!serial.setCommPort(6) || !serial.setSettings(settingsText(baud)) ||
+        !serial.setPortOpen(true)) {
+        report.broken("the core's port did not open");
+        return report.exitCode();
+    }
+    serial.setRThreshold(1);
+    serial.setInputMode(InputMode::Binary);
+    link.CommOK = true;
 
     modbus_t* ctx = modbus_new_rtu(modbusSensor.device().c_str(), baud, 'N', 8, 1);
     if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
@@ -133,91 +159,123 @@ int main(int argc, char** argv)
     }
     modbus_flush(ctx);
 
-    // The tool's transaction ends inside the event loop, at the text change.
-    std::int64_t doneAt = 0;
-    QObject::connect(temperature, &QLineEdit::textChanged, temperature,
-                     [&doneAt] { doneAt = monotonicNs(); });
+    // A turn of the tool or the core ends inside the event loop, at the text change.
+    std::int64_t doneAt = 0, doneCpu = 0;
+    auto done = [&] {
+        doneAt = monotonicNs();
+        doneCpu = threadCpuNs();
+    };
+    QObject::connect(temperature, &QLineEdit::textChanged, temperature, done);
+    form.onChange = [&](Field f) {
+        if (f == txtValue(1))
+            done();
+    };
     QTimer guard;
     guard.setSingleShot(true);
     bool timedOut = false;
     QObject::connect(&guard, &QTimer::timeout, [&timedOut] { timedOut = true; });
 
-    auto toolOnce = [&]() -> double {
+    // Each turn returns its wall time in us, or -1; the CPU time this thread spent in the same
+    // span goes to cpuUs.
+    double cpuUs = 0;
+    auto eventLoopTurn = [&](const std::function<void()>& start) -> double {
         doneAt = 0;
         timedOut = false;
         guard.start(2000);
+        const std::int64_t c0 = threadCpuNs();
         const std::int64_t t0 = monotonicNs();
-        once->click();
+        start();
         while (doneAt == 0 && !timedOut)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         guard.stop();
         // Like a user's next click, the next request finds the window idle: what this reply
         // left to repaint is painted now, outside the timing.
         settleWindow();
+        cpuUs = nsToUs(doneCpu - c0);
         return timedOut ? -1 : nsToUs(doneAt - t0);
     };
-    auto modbusOnce = [&](int expected) -> double {
+    auto toolTurn = [&](int expected) {
+        const double t = eventLoopTurn([once] { once->click(); });
+        return temperature->text() == hundredths(expected) ? t : -1;
+    };
+    auto coreTurn = [&](int expected) {
+        const double t = eventLoopTurn([&core] { core.comDoOnceClick(); });
+        return form.text(txtValue(1)) == hundredths(expected).toStdString() ? t : -1;
+    };
+    auto modbusTurn = [&](int expected) -> double {
         std::uint16_t regs[2] = {};
+        const std::int64_t c0 = threadCpuNs();
         const std::int64_t t0 = monotonicNs();
         const int rc = modbus_read_registers(ctx, 0, 2, regs);
         const std::int64_t t1 = monotonicNs();
+        cpuUs = nsToUs(threadCpuNs() - c0);
         return rc == 2 && regs[1] == expected ? nsToUs(t1 - t0) : -1;
     };
 
     // Let the window settle (first paint, port open) before the first request.
     for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
+        settleWindow();
 
-    std::vector<double> tool, lib;
-    tool.reserve(std::size_t(o.count));
-    lib.reserve(std::size_t(o.count));
+    struct Contender
+    {
+        const char* name;
+        std::function<double(int)> turn;
+        std::vector<double> wall, cpu;
+    };
+    std::array<Contender, 3> contenders{Contender{"tool", toolTurn, {}, {}},
+                                        Contender{"core", coreTurn, {}, {}},
+                                        Contender{"libmodbus", modbusTurn, {}, {}}};
+    for (auto& c : contenders) {
+        c.wall.reserve(std::size_t(o.count));
+        c.cpu.reserve(std::size_t(o.count));
+    }
     int failures = 0;
-    const QString moistureText = moisture->text();
     for (int i = 0; i < o.warmup + o.count; ++i) {
         // Never the value shown now, so the text changes on every reply.
         const int value = 1000 + i % 2000;
-        if (!toolSensor.setTemperature(value) || !modbusSensor.setTemperature(value)) {
+        if (!toolSensor.setTemperature(value) || !coreSensor.setTemperature(value) ||
+            !modbusSensor.setTemperature(value)) {
             report.broken("the simulated sensor did not take a command");
             return report.exitCode();
         }
-        double t = 0, m = 0;
-        if (i % 2 == 0) {
-            t = toolOnce();
-            m = modbusOnce(value);
-        } else {
-            m = modbusOnce(value);
-            t = toolOnce();
-        }
-        if (t < 0 || temperature->text() != hundredths(value) || m < 0) {
-            ++failures;
-            continue;
-        }
-        if (i >= o.warmup) {
-            tool.push_back(t);
-            lib.push_back(m);
+        for (int k = 0; k < 3; ++k) {
+            Contender& c = contenders[std::size_t((i + k) % 3)];
+            const double t = c.turn(value);
+            if (t < 0) {
+                ++failures;
+            } else if (i >= o.warmup) {
+                c.wall.push_back(t);
+                c.cpu.push_back(cpuUs);
+            }
         }
     }
     modbus_close(ctx);
     modbus_free(ctx);
 
-    const Summary ts = summarize(tool), ls = summarize(lib);
-    report.figure("transactions", double(ts.n), "pairs");
-    report.figure("failed", failures, "pairs");
-    report.figure("tool.median", ts.median, "us");
-    report.figure("tool.p99", ts.p99, "us");
-    report.figure("tool.max", ts.max, "us");
-    report.figure("libmodbus.median", ls.median, "us");
-    report.figure("libmodbus.p99", ls.p99, "us");
-    report.figure("libmodbus.max", ls.max, "us");
+    const Summary ts = summarize(contenders[0].wall), cs = summarize(contenders[1].wall),
+                  ls = summarize(contenders[2].wall);
+    report.figure("transactions", double(ts.n), "each");
+    report.figure("failed", failures, "");
+    for (const auto& c : contenders) {
+        const Summary w = summarize(c.wall);
+        report.figure(std::string(c.name) + ".median", w.median, "us");
+        report.figure(std::string(c.name) + ".p99", w.p99, "us");
+        report.figure(std::string(c.name) + ".max", w.max, "us");
+        // What it spent on the CPU itself within its round trip, the waiting excluded.
+        report.figure(std::string(c.name) + ".cpu.median", summarize(c.cpu).median, "us");
+    }
     if (failures > 0)
         report.broken(std::to_string(failures) + " transactions timed out or showed a wrong value");
     if (o.lineBaud == 0) {
+        report.figure("core_ratio.median", cs.median / ls.median, "core/libmodbus");
+        report.figure("core_ratio.p99", cs.p99 / ls.p99, "core/libmodbus");
         report.atMost("ratio.median", ts.median / ls.median, 1.0, "tool/libmodbus");
         report.atMost("ratio.p99", ts.p99 / ls.p99, 1.0, "tool/libmodbus");
     } else {
         const double floorUs = nsToUs(17 * toolSensor.wire.characterNs()) + o.replyDelayMs * 1000.0;
         report.figure("floor", floorUs, "us");
         report.figure("libmodbus.over_floor", ls.median / floorUs - 1, "fraction");
+        report.figure("core.over_floor", cs.median / floorUs - 1, "fraction");
         report.figure("tool.p99_over_floor", ts.p99 / floorUs - 1, "fraction");
         report.atMost("tool.median_over_floor", std::abs(ts.median / floorUs - 1), 0.05,
                       "fraction");
