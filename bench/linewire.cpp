@@ -8,7 +8,9 @@
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -82,8 +84,13 @@ void LineWire::stop()
 
 void LineWire::run()
 {
-    // Wake-ups on time to the microsecond, not the default 50 us slack.
+    // Wake-ups on time to the microsecond, not the default 50 us slack; and, where allowed, a
+    // real-time priority, because a cable is never late: a request byte held back by a busy
+    // machine for 3.5 characters would make the sensor drop the frame.
     prctl(PR_SET_TIMERSLACK, 1UL);
+    sched_param priority{};
+    priority.sched_priority = 1;
+    (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
     struct Pending
     {
         std::int64_t due;

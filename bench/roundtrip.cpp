@@ -221,10 +221,11 @@ int main(int argc, char** argv)
         const char* name;
         std::function<double(int)> turn;
         std::vector<double> wall, cpu;
+        int failed = 0;
     };
-    std::array<Contender, 3> contenders{Contender{"tool", toolTurn, {}, {}},
-                                        Contender{"core", coreTurn, {}, {}},
-                                        Contender{"libmodbus", modbusTurn, {}, {}}};
+    std::array<Contender, 3> contenders{Contender{"tool", toolTurn, {}, {}, 0},
+                                        Contender{"core", coreTurn, {}, {}, 0},
+                                        Contender{"libmodbus", modbusTurn, {}, {}, 0}};
     for (auto& c : contenders) {
         c.wall.reserve(std::size_t(o.count));
         c.cpu.reserve(std::size_t(o.count));
@@ -243,6 +244,7 @@ int main(int argc, char** argv)
             const double t = c.turn(value);
             if (t < 0) {
                 ++failures;
+                ++c.failed;
             } else if (i >= o.warmup) {
                 c.wall.push_back(t);
                 c.cpu.push_back(cpuUs);
@@ -258,6 +260,7 @@ int main(int argc, char** argv)
     report.figure("failed", failures, "");
     for (const auto& c : contenders) {
         const Summary w = summarize(c.wall);
+        report.figure(std::string(c.name) + ".failed", c.failed, "");
         report.figure(std::string(c.name) + ".median", w.median, "us");
         report.figure(std::string(c.name) + ".p99", w.p99, "us");
         report.figure(std::string(c.name) + ".max", w.max, "us");
