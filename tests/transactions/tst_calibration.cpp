@@ -2,11 +2,10 @@
 // and serial control. Expected frames come from the hand-written CRC in referenceframes.h;
 // expected LA and OF were worked out by hand in double precision, with RL - RB rounded to
 // single precision.
-#include "fakeform.h"
-#include "fakeserial.h"
 #include "referenceframes.h"
 #include "transactions/messages.h"
 #include "transactions/transactions.h"
+#include "txrig.h"
 
 #include <QtTest>
 
@@ -17,25 +16,10 @@ using reference::withCrc;
 
 namespace {
 
-struct Rig
+struct Rig : TxRig
 {
-    FakeForm form;
-    FakeSerial serial;
-    LinkState link;
-    Transactions tx{form, serial, link};
-    Rig()
-    {
-        serial.open = true;
-        link.CommOK = true;
-        serial.setOnComm([this] { tx.OnComm(); });
-    }
     void click(bool high) { high ? tx.cmdRead0Click() : tx.txtRead100Click(); }
 };
-
-QString q(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 const QString kNone;
 

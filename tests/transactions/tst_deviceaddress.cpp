@@ -1,10 +1,9 @@
 // Reading the device's address and changing it, through the facade on a fake form and serial
 // control. Expected frames come from the hand-written CRC in referenceframes.h.
-#include "fakeform.h"
-#include "fakeserial.h"
 #include "referenceframes.h"
 #include "transactions/messages.h"
 #include "transactions/transactions.h"
+#include "txrig.h"
 
 #include <QtTest>
 
@@ -15,24 +14,7 @@ using reference::withCrc;
 
 namespace {
 
-struct Rig
-{
-    FakeForm form;
-    FakeSerial serial;
-    LinkState link;
-    Transactions tx{form, serial, link};
-    Rig()
-    {
-        serial.open = true;
-        link.CommOK = true;
-        serial.setOnComm([this] { tx.OnComm(); });
-    }
-};
-
-QString q(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using Rig = TxRig;
 
 const QString kNone;
 const Bytes kAddressRead{0xFA, 0x03, 0x00, 0x00, 0x00, 0x01, 0x91, 0x81};

@@ -1,11 +1,10 @@
 // The six parameter reads and writes through the facade, on a fake form and serial control.
 // Expected frames come from the hand-written CRC in referenceframes.h, expected single-precision
 // results from rounding each step to float by hand.
-#include "fakeform.h"
-#include "fakeserial.h"
 #include "referenceframes.h"
 #include "transactions/messages.h"
 #include "transactions/transactions.h"
+#include "txrig.h"
 
 #include <QtTest>
 
@@ -16,24 +15,7 @@ using reference::withCrc;
 
 namespace {
 
-struct Rig
-{
-    FakeForm form;
-    FakeSerial serial;
-    LinkState link;
-    Transactions tx{form, serial, link};
-    Rig()
-    {
-        serial.open = true;
-        link.CommOK = true;
-        serial.setOnComm([this] { tx.OnComm(); });
-    }
-};
-
-QString q(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using Rig = TxRig;
 
 const QString kNone;
 

@@ -1,9 +1,8 @@
 // The single read, cyclic polling and the timer tick, against a fake form whose timer is only
 // state: a test "ticks" by calling the handler, so nothing waits for real time.
-#include "fakeform.h"
-#include "fakeserial.h"
 #include "transactions/messages.h"
 #include "transactions/transactions.h"
+#include "txrig.h"
 
 #include <QtTest>
 
@@ -12,18 +11,7 @@ Q_DECLARE_METATYPE(Bytes)
 
 namespace {
 
-struct Rig
-{
-    FakeForm form;
-    FakeSerial serial;
-    LinkState link;
-    Transactions tx{form, serial, link};
-    Rig()
-    {
-        serial.open = true;
-        link.CommOK = true;
-    }
-};
+using Rig = TxRig;
 
 const QString kNone; // no message expected
 
@@ -47,53 +35,47 @@ private slots:
                                   << "3"
                                   << "0"
                                   << "2" << kNone << Bytes{1, 3, 0, 0, 0, 2, 0xC4, 0x0B};
-        QTest::newRow("station abc")
-            << "abc"
-            << "3"
-            << "0"
-            << "2" << QString::fromUtf8(Msg::kBadStation.data()) << Bytes{};
+        QTest::newRow("station abc") << "abc"
+                                     << "3"
+                                     << "0"
+                                     << "2" << q(Msg::kBadStation) << Bytes{};
         QTest::newRow("station and function bad: station first")
             << ""
             << "x"
             << "0"
-            << "2" << QString::fromUtf8(Msg::kBadStation.data()) << Bytes{};
-        QTest::newRow("function empty")
-            << "1"
-            << ""
-            << "0"
-            << "2" << QString::fromUtf8(Msg::kBadFunction.data()) << Bytes{};
-        QTest::newRow("length and start bad: length first")
-            << "1"
-            << "3"
-            << "s"
-            << "l" << QString::fromUtf8(Msg::kBadLength.data()) << Bytes{};
+            << "2" << q(Msg::kBadStation) << Bytes{};
+        QTest::newRow("function empty") << "1"
+                                        << ""
+                                        << "0"
+                                        << "2" << q(Msg::kBadFunction) << Bytes{};
+        QTest::newRow("length and start bad: length first") << "1"
+                                                            << "3"
+                                                            << "s"
+                                                            << "l" << q(Msg::kBadLength) << Bytes{};
         QTest::newRow("start bad") << "1"
                                    << "3"
                                    << "s"
-                                   << "2" << QString::fromUtf8(Msg::kBadStart.data()) << Bytes{};
-        QTest::newRow("start bad before length range")
-            << "1"
-            << "3"
-            << "s"
-            << "9" << QString::fromUtf8(Msg::kBadStart.data()) << Bytes{};
+                                   << "2" << q(Msg::kBadStart) << Bytes{};
+        QTest::newRow("start bad before length range") << "1"
+                                                       << "3"
+                                                       << "s"
+                                                       << "9" << q(Msg::kBadStart) << Bytes{};
         QTest::newRow("length 0") << "1"
                                   << "3"
                                   << "0"
-                                  << "0" << QString::fromUtf8(Msg::kLengthRange.data()) << Bytes{};
-        QTest::newRow("length -1")
-            << "1"
-            << "3"
-            << "0"
-            << "-1" << QString::fromUtf8(Msg::kLengthRange.data()) << Bytes{};
-        QTest::newRow("length 0.9")
-            << "1"
-            << "3"
-            << "0"
-            << "0.9" << QString::fromUtf8(Msg::kLengthRange.data()) << Bytes{};
+                                  << "0" << q(Msg::kLengthRange) << Bytes{};
+        QTest::newRow("length -1") << "1"
+                                   << "3"
+                                   << "0"
+                                   << "-1" << q(Msg::kLengthRange) << Bytes{};
+        QTest::newRow("length 0.9") << "1"
+                                    << "3"
+                                    << "0"
+                                    << "0.9" << q(Msg::kLengthRange) << Bytes{};
         QTest::newRow("length 8") << "1"
                                   << "3"
                                   << "0"
-                                  << "8" << QString::fromUtf8(Msg::kLengthRange.data()) << Bytes{};
+                                  << "8" << q(Msg::kLengthRange) << Bytes{};
         QTest::newRow("length 7.9 reads 7")
             << "1"
             << "3"
@@ -172,12 +154,11 @@ private slots:
         QTest::newRow("60000.9 -> 60001") << "60000.9" << kNone << 60001;
         QTest::newRow("50.5 -> 50") << "50.5" << kNone << 50;
         QTest::newRow("51.5 -> 52") << "51.5" << kNone << 52;
-        QTest::newRow("49.9") << "49.9" << QString::fromUtf8(Msg::kIntervalRange.data()) << 0;
-        QTest::newRow("60001") << "60001" << QString::fromUtf8(Msg::kIntervalRange.data()) << 0;
-        QTest::newRow("-100") << "-100" << QString::fromUtf8(Msg::kIntervalRange.data()) << 0;
-        QTest::newRow("abc names 100-60000")
-            << "abc" << QString::fromUtf8(Msg::kIntervalNotNumeric.data()) << 0;
-        QTest::newRow("empty") << "" << QString::fromUtf8(Msg::kIntervalNotNumeric.data()) << 0;
+        QTest::newRow("49.9") << "49.9" << q(Msg::kIntervalRange) << 0;
+        QTest::newRow("60001") << "60001" << q(Msg::kIntervalRange) << 0;
+        QTest::newRow("-100") << "-100" << q(Msg::kIntervalRange) << 0;
+        QTest::newRow("abc names 100-60000") << "abc" << q(Msg::kIntervalNotNumeric) << 0;
+        QTest::newRow("empty") << "" << q(Msg::kIntervalNotNumeric) << 0;
     }
     void cyclicStartInterval()
     {
