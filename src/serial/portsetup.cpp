@@ -42,17 +42,24 @@ PortSetup::PortSetup(SerialControl& port, PortForm& form, LinkState& link,
 {
 }
 
-void PortSetup::portSelected()
+bool PortSetup::closeAndTakeSelectedPort()
 {
     if (m_port.portOpen())
         m_port.setPortOpen(false);
     const int entry = m_form.selectedPortEntry();
     if (!validPortEntry(entry)) {
         m_form.showMessage(kSelectPort);
-        return;
+        return false;
     }
     m_port.setCommPort(static_cast<std::int16_t>(entry + 1));
     m_link.CommNum = m_port.commPort();
+    return true;
+}
+
+void PortSetup::portSelected()
+{
+    if (!closeAndTakeSelectedPort())
+        return;
     // The rate of the start-up or the last save, whatever the rate list shows now.
     m_port.setSettings(settingsText(m_link.CommRate));
     if (m_port.portOpen())
@@ -64,15 +71,8 @@ void PortSetup::portSelected()
 
 void PortSetup::save()
 {
-    if (m_port.portOpen())
-        m_port.setPortOpen(false);
-    const int entry = m_form.selectedPortEntry();
-    if (!validPortEntry(entry)) {
-        m_form.showMessage(kSelectPort);
+    if (!closeAndTakeSelectedPort())
         return;
-    }
-    m_port.setCommPort(static_cast<std::int16_t>(entry + 1));
-    m_link.CommNum = m_port.commPort();
     const int rateEntry = m_form.selectedRateEntry();
     m_link.CommRate =
         rateOfEntry(validRateEntry(rateEntry) ? static_cast<std::size_t>(rateEntry) : 0);

@@ -30,6 +30,10 @@ public:
     void restoreControl();
 
 private:
+    // Closes the port, then takes the port number of the selected entry; false (after the
+    // message) when no entry is selected.
+    bool closeAndTakeSelectedPort();
+
     SerialControl& m_port;
     PortForm& m_form;
     LinkState& m_link;
