@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,31 @@ std::string errnoText(int error)
     return std::strerror(error);
 }
 
+// mkstemp's six characters after the prefix.
+constexpr std::size_t kTempSuffixLength = 6;
+
+// A save killed half-way leaves its temporary file behind, one more with every such kill. Each
+// writer holds an exclusive lock on its temporary from creation until the rename, so one whose
+// lock can be taken has no writer left: it is removed before the next temporary is made.
+void removeAbandonedTemporaries(const std::filesystem::path& dir, const std::string& prefix)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kTempSuffixLength || !name.starts_with(prefix))
+            continue;
+        Descriptor fd(
+            ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+        struct stat st
+        {
+        };
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
 } // namespace
 
 std::optional<StoredSettings> readSettingsFile(const std::filesystem::path& file)
@@ -139,7 +165,9 @@ WriteResult writeSettingsFile(const std::filesystem::path& file, std::int16_t co
 {
     const std::string text = settingsFileText(commNum, commRate);
     const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-    std::string temp = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+    const std::string prefix = "." + file.filename().string() + ".";
+    std::string temp = (dir / (prefix + std::string(kTempSuffixLength, 'X'))).string();
+    removeAbandonedTemporaries(dir, prefix);
 
     Descriptor fd(::mkstemp(temp.data()));
     if (fd.get() < 0)
@@ -148,6 +176,9 @@ WriteResult writeSettingsFile(const std::filesystem::path& file, std::int16_t co
         ::unlink(temp.c_str());
         return WriteResult{false, errnoText(error)};
     };
+    // Held until the rename: the mark of a temporary whose save is still alive.
+    if (::flock(fd.get(), LOCK_EX) != 0)
+        return fail(errno);
 
     // mkstemp makes the file private; the settings are not secret.
     if (::fchmod(fd.get(), 0644) != 0)
@@ -163,10 +194,10 @@ WriteResult writeSettingsFile(const std::filesystem::path& file, std::int16_t co
     }
     if (::fsync(fd.get()) != 0)
         return fail(errno);
-    if (::close(fd.release()) != 0)
-        return fail(errno);
     if (::rename(temp.c_str(), file.c_str()) != 0)
         return fail(errno);
+    // The content is synced; closing now only lets go of the lock.
+    ::close(fd.release());
 
     // Make the rename itself durable; the new content is in place whatever this reports.
     Descriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -2,8 +2,9 @@
 // "port,rate\r\n". Reading is strict: blanks and line breaks around the two numbers, and a comma,
 // blanks or line breaks between them; anything else, a number outside signed 16 bits, a file
 // over 4 KiB or something that is not a regular file makes it unusable. Writing replaces the
-// file atomically (a temporary file beside it, synced, then renamed over it), so a failed save
-// leaves the previous content whole.
+// file atomically (a temporary file beside it, synced, then renamed over it), so a failed or
+// killed save leaves the previous content whole; the temporary file a killed save leaves behind
+// is removed by the next save.
 #pragma once
 
 #include <cstdint>
