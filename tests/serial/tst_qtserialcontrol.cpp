@@ -1,6 +1,7 @@
 // The Qt serial control on a real pseudo-terminal: the test holds the master side (the "device")
 // and a descriptor of the slave side, whose termios shows what the control applied, and links
 // the slave as com3 in a temporary program directory.
+#include "ptypair.h"
 #include "serial/qtserialcontrol.h"
 
 #include <QSignalSpy>
@@ -19,97 +20,6 @@
 #include <numeric>
 
 namespace {
-
-class PtyPair
-{
-public:
-    PtyPair()
-    {
-        termios raw{};
-        cfmakeraw(&raw);
-        char name[256] = {};
-        if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0)
-            return;
-        m_slavePath = name;
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    }
-    ~PtyPair()
-    {
-        closeMaster();
-        if (m_slave >= 0)
-            ::close(m_slave);
-    }
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
-
-    bool ok() const { return m_master >= 0; }
-    const std::string& slavePath() const { return m_slavePath; }
-    int slave() const { return m_slave; }
-
-    bool write(const std::vector<std::uint8_t>& bytes)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return false;
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    // Whatever the control has written so far (never blocks).
-    const std::vector<std::uint8_t>& drain()
-    {
-        std::uint8_t chunk[4096];
-        ssize_t n = 0;
-        while ((n = ::read(m_master, chunk, sizeof chunk)) > 0)
-            m_read.insert(m_read.end(), chunk, chunk + n);
-        return m_read;
-    }
-    // Waits (up to two seconds) until the kernel holds at least one byte for the slave side.
-    bool slaveHasInput() const
-    {
-        pollfd p{m_slave, POLLIN, 0};
-        return ::poll(&p, 1, 2000) == 1;
-    }
-    // Bytes the kernel holds for the slave side that nobody has read yet.
-    int slaveQueued() const
-    {
-        int n = -1;
-        ::ioctl(m_slave, FIONREAD, &n);
-        return n;
-    }
-    // Waits (up to two seconds, without running the event loop) until the kernel holds n bytes
-    // for the slave side, so that Qt then takes them in one read.
-    bool waitQueued(int n) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (slaveQueued() < n) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-        }
-        return true;
-    }
-    void closeSlave()
-    {
-        if (m_slave >= 0)
-            ::close(m_slave);
-        m_slave = -1;
-    }
-    void closeMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_slavePath;
-    std::vector<std::uint8_t> m_read;
-};
 
 std::vector<std::uint8_t> sequence(std::size_t n, std::uint8_t first = 0)
 {

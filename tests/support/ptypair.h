@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ public:
 
     bool ok() const { return m_master >= 0; }
     const std::string& slavePath() const { return m_slavePath; }
+    int slave() const { return m_slave; }
 
     // Links the slave as dir/name (e.g. "com5"), replacing an old link.
     bool linkAs(const std::filesystem::path& dir, const std::string& name) const
@@ -81,6 +83,45 @@ public:
         return out;
     }
 
+    // Everything the far end received so far, accumulated over calls (never blocks).
+    const std::vector<std::uint8_t>& drain()
+    {
+        std::uint8_t chunk[4096];
+        ssize_t n = 0;
+        while ((n = ::read(m_master, chunk, sizeof chunk)) > 0)
+            m_drained.insert(m_drained.end(), chunk, chunk + n);
+        return m_drained;
+    }
+    // Waits (up to two seconds) until the kernel holds at least one byte for the slave side.
+    bool slaveHasInput() const
+    {
+        pollfd p{m_slave, POLLIN, 0};
+        return ::poll(&p, 1, 2000) == 1;
+    }
+    // Bytes the kernel holds for the slave side that nobody has read yet.
+    int slaveQueued() const
+    {
+        int n = -1;
+        ::ioctl(m_slave, FIONREAD, &n);
+        return n;
+    }
+    // Waits (up to two seconds, without running the event loop) until the kernel holds n bytes
+    // for the slave side, so that Qt then takes them in one read.
+    bool waitQueued(int n) const
+    {
+        QDeadlineTimer deadline(2000);
+        while (slaveQueued() < n) {
+            if (deadline.hasExpired())
+                return false;
+        }
+        return true;
+    }
+    void closeSlave()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        m_slave = -1;
+    }
     void closeMaster()
     {
         if (m_master >= 0)
@@ -92,4 +133,5 @@ private:
     int m_master = -1;
     int m_slave = -1;
     std::string m_slavePath;
+    std::vector<std::uint8_t> m_drained;
 };
