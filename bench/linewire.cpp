@@ -2,8 +2,10 @@
 
 #include "monotonic.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -37,9 +39,10 @@ speed_t speedOf(int baud)
 
 } // namespace
 
-bool LineWire::start(int baud, const std::string& sensorPty, std::string& error)
+bool LineWire::start(int baud, const std::string& sensorPty, bool pacesReplies, std::string& error)
 {
     stop();
+    m_pacesReplies = pacesReplies;
     m_characterNs = std::int64_t(kBitsPerCharacter) * 1'000'000'000 / baud;
     termios raw{};
     cfmakeraw(&raw);
@@ -91,47 +94,59 @@ void LineWire::run()
     sched_param priority{};
     priority.sched_priority = 1;
     (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
-    struct Pending
+
+    // One direction of the full-duplex line: bytes waiting for their arrival time.
+    struct Direction
     {
-        std::int64_t due;
-        std::uint8_t byte;
+        int from;
+        int to;
+        bool paced;
+        std::deque<std::pair<std::int64_t, std::uint8_t>> bytes;
+        std::int64_t lineFree = 0;
     };
-    std::deque<Pending> line;
-    std::int64_t lineFree = 0;
+    Direction toSensor{m_master, m_sensor, true, {}, 0};
+    Direction toMaster{m_sensor, m_master, m_pacesReplies, {}, 0};
     for (;;) {
         std::int64_t now = monotonicNs();
-        while (!line.empty() && line.front().due <= now) {
-            [[maybe_unused]] const auto n = ::write(m_sensor, &line.front().byte, 1);
-            line.pop_front();
+        std::int64_t next = INT64_MAX;
+        for (Direction* d : {&toSensor, &toMaster}) {
+            while (!d->bytes.empty() && d->bytes.front().first <= now) {
+                [[maybe_unused]] const auto n = ::write(d->to, &d->bytes.front().second, 1);
+                d->bytes.pop_front();
+            }
+            if (!d->bytes.empty())
+                next = std::min(next, d->bytes.front().first);
         }
         timespec timeout{};
-        if (!line.empty()) {
-            const std::int64_t left = line.front().due - now;
+        if (next != INT64_MAX) {
+            const std::int64_t left = std::max<std::int64_t>(next - now, 0);
             timeout.tv_sec = time_t(left / 1'000'000'000);
             timeout.tv_nsec = long(left % 1'000'000'000);
         }
         pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {m_master, POLLIN, 0}, {m_sensor, POLLIN, 0}};
-        if (::ppoll(fds, 3, line.empty() ? nullptr : &timeout, nullptr) < 0 && errno != EINTR)
+        if (::ppoll(fds, 3, next == INT64_MAX ? nullptr : &timeout, nullptr) < 0 && errno != EINTR)
             return;
         if (fds[0].revents)
             return;
         // A side that went away for good would otherwise wake us in a busy loop.
         if ((fds[1].revents | fds[2].revents) & (POLLHUP | POLLERR | POLLNVAL))
             return;
-        std::uint8_t buf[512];
-        if (fds[1].revents & POLLIN) {
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
+        for (auto [d, fd] : {std::pair{&toSensor, fds[1]}, std::pair{&toMaster, fds[2]}}) {
+            if (!(fd.revents & POLLIN))
+                continue;
+            std::uint8_t buf[512];
+            const ssize_t n = ::read(d->from, buf, sizeof buf);
+            if (n <= 0)
+                continue;
+            if (!d->paced) {
+                [[maybe_unused]] const auto w = ::write(d->to, buf, std::size_t(n));
+                continue;
+            }
             now = monotonicNs();
             for (ssize_t i = 0; i < n; ++i) {
                 // A character starts when the line is free and arrives one character later.
-                lineFree = std::max(now, lineFree) + m_characterNs;
-                line.push_back({lineFree, buf[i]});
-            }
-        }
-        if (fds[2].revents & POLLIN) {
-            const ssize_t n = ::read(m_sensor, buf, sizeof buf);
-            if (n > 0) {
-                [[maybe_unused]] const auto w = ::write(m_master, buf, std::size_t(n));
+                d->lineFree = std::max(now, d->lineFree) + m_characterNs;
+                d->bytes.emplace_back(d->lineFree, buf[i]);
             }
         }
     }

@@ -1,8 +1,9 @@
 // An emulated serial cable between a Modbus master's pseudo-terminal and the simulated sensor's.
 // A pty delivers a write at once; on a real line every character takes 10 bits at the baud rate.
 // The wire holds each byte the master writes until its character time has passed after the one
-// before it, so the request costs its wire time. The sensor's bytes pass straight back: the
-// simulator paces its own replies (--line-speed), reading the rate the wire sets on its pty.
+// before it, so the request costs its wire time; the sensor's bytes likewise when it paces the
+// replies, or else they pass straight back and the simulator paces them itself (--line-speed,
+// at the rate the wire sets on its pty). Both directions run at once, as on a real line.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     ~LineWire() { stop(); }
 
     // Opens the master's pty pair and the sensor's pty slave at `baud`, and starts the thread.
-    bool start(int baud, const std::string& sensorPty, std::string& error);
+    bool start(int baud, const std::string& sensorPty, bool pacesReplies, std::string& error);
     void stop();
 
     // The device the master program opens.
@@ -30,6 +31,7 @@ private:
     void run();
 
     std::int64_t m_characterNs = 0;
+    bool m_pacesReplies = true;
     int m_master = -1; // our side of the master program's pty
     int m_slave = -1;  // held open so the master side never sees a hang-up
     int m_sensor = -1; // the sensor's pty slave

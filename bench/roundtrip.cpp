@@ -11,9 +11,10 @@
 // three turns rotates from round to round.
 //
 // Without --line-speed: target tool/libmodbus <= 1 at the median and the 99th percentile.
-// With --line-speed BAUD: both run through an emulated cable at BAUD (bench/linewire.h) and
-// the sensor paces its reply; target: the tool's median within 5 % of the line's floor,
-// (8 + 9) characters of 10 bits plus the sensor's reply delay.
+// With --line-speed BAUD: every contender runs through an emulated cable at BAUD
+// (bench/linewire.h) that paces both directions (with --sim-paces the simulator paces its own
+// replies instead); target: the tool's median within 5 % of the line's floor, (8 + 9)
+// characters of 10 bits plus the sensor's reply delay.
 #include "linewire.h"
 #include "mapform.h"
 #include "monotonic.h"
@@ -46,6 +47,7 @@ struct Options
     int warmup = 200;
     int lineBaud = 0; // 0: no line-speed emulation
     int replyDelayMs = 0;
+    bool simPaces = false; // the simulator paces its replies instead of the wire
     std::string sim = QX_SIM_PATH;
 };
 
@@ -60,6 +62,8 @@ bool parse(int argc, char** argv, Options& o)
             o.warmup = std::atoi(argv[++i]);
         else if (a == "--line-speed" && hasValue)
             o.lineBaud = std::atoi(argv[++i]);
+        else if (a == "--sim-paces")
+            o.simPaces = true;
         else if (a == "--reply-delay" && hasValue)
             o.replyDelayMs = std::atoi(argv[++i]);
         else if (a == "--sim" && hasValue)
@@ -67,7 +71,7 @@ bool parse(int argc, char** argv, Options& o)
         else {
             std::fprintf(stderr,
                          "usage: %s [--count N] [--warmup N] [--line-speed BAUD] "
-                         "[--reply-delay MS] [--sim PATH]\n",
+                         "[--sim-paces] [--reply-delay MS] [--sim PATH]\n",
                          argv[0]);
             return false;
         }
@@ -84,13 +88,13 @@ struct Sensor
     bool start(const Options& o, std::string& error)
     {
         std::vector<std::string> args{"--fixed", "--control"};
-        if (o.lineBaud > 0)
+        if (o.lineBaud > 0 && o.simPaces)
             args.push_back("--line-speed");
         if (o.replyDelayMs > 0)
             args.insert(args.end(), {"--reply-delay", std::to_string(o.replyDelayMs)});
         if (!sim.start(o.sim, args, error))
             return false;
-        return o.lineBaud == 0 || wire.start(o.lineBaud, sim.slavePath(), error);
+        return o.lineBaud == 0 || wire.start(o.lineBaud, sim.slavePath(), !o.simPaces, error);
     }
     // The device a master opens.
     std::string device() const
