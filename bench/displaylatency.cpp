@@ -64,7 +64,8 @@ int main(int argc, char** argv)
     roundTrip.reserve(std::size_t(count));
     int failures = 0;
     for (int i = 0; i < warmup + count; ++i) {
-        sensor.setTemperature(std::uint16_t(1000 + i % 2000));
+        // Both values new in every reply, as from a sensor whose readings move.
+        sensor.setValues(std::uint16_t(2000 + i % 2000), std::uint16_t(1000 + i % 2000));
         const std::uint64_t before = sensor.replies();
         shownAt = 0;
         timedOut = false;

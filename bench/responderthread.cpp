@@ -62,12 +62,13 @@ void ResponderThread::run()
         if (have < 8)
             continue;
         have = 0; // one request at a time; anything after its 8 bytes is a new one
-        const std::uint16_t t = m_temperature.load();
+        const std::uint32_t values = m_values.load();
+        const auto m = std::uint16_t(values >> 16), t = std::uint16_t(values);
         std::array<std::uint8_t, 9> reply{request[0],
                                           0x03,
                                           0x04,
-                                          std::uint8_t(kMoisture >> 8),
-                                          std::uint8_t(kMoisture),
+                                          std::uint8_t(m >> 8),
+                                          std::uint8_t(m),
                                           std::uint8_t(t >> 8),
                                           std::uint8_t(t),
                                           0,

@@ -1,14 +1,15 @@
 // Round trip of one measurement, the tool against libmodbus, taking turns in one run.
 //
 // The tool: its real window, the measurement read started by a click on comDoOnce and done
-// when txtValue(1) shows the new temperature (its textChanged). libmodbus: modbus_read_registers
-// of the same two registers, done when it returns. A third contender, "core", is the tool's own
-// code without the window: the transactions and the Qt serial layer with a Form that only keeps
-// texts (bench/mapform.h), done when txtValue(1)'s text changes; it tells the window's share.
+// when txtValue(1) shows the new temperature (its textChanged; the reply handler has shown the
+// moisture in txtValue(0) just before). libmodbus: modbus_read_registers of the same two
+// registers, done when it returns. A third contender, "core", is the tool's own code without
+// the window: the transactions and the Qt serial layer with a Form that only keeps texts
+// (bench/mapform.h), done when txtValue(1)'s text changes; it tells the window's share.
 // Each has its own simulated sensor (the same program with the same options) on its own pty,
 // because the tool holds its port exclusively; before every round all sensors get a new
-// temperature, so every reply is a fresh value and the text really changes. The order of the
-// three turns rotates from round to round.
+// moisture and temperature, so every reply brings fresh values and both texts change. The
+// order of the three turns rotates from round to round; every shown value is checked.
 //
 // Without --line-speed: target tool/libmodbus <= 1 at the median and the 99th percentile.
 // With --line-speed BAUD: every contender runs through an emulated cable at BAUD
@@ -101,8 +102,16 @@ struct Sensor
     {
         return wire.masterPath().empty() ? sim.slavePath() : wire.masterPath();
     }
-    bool setTemperature(int v) { return sim.command("set 1 " + std::to_string(v)) == "ok"; }
+    // Moisture in register 0, temperature in register 1.
+    bool setValues(int moisture, int temperature)
+    {
+        return sim.command("set 0 " + std::to_string(moisture)) == "ok" &&
+               sim.command("set 1 " + std::to_string(temperature)) == "ok";
+    }
 };
+
+// Each round's moisture is its temperature plus this, so both values change every round.
+constexpr int kMoistureOffset = 1000;
 
 // The text the window shows for a temperature register (hundredths, two integer digits).
 QString hundredths(int v)
@@ -135,9 +144,10 @@ int main(int argc, char** argv)
     dir.linkPort(6, coreSensor.device());
     ToolWindow window(dir.path());
     QAbstractButton* once = window.button("comDoOnce");
+    QLineEdit* moisture = window.lineEdit("txtValue(0)");
     QLineEdit* temperature = window.lineEdit("txtValue(1)");
-    if (!once || !temperature) {
-        report.broken("the window has no comDoOnce or txtValue(1)");
+    if (!once || !moisture || !temperature) {
+        report.broken("the window has no comDoOnce, txtValue(0) or txtValue(1)");
         return report.exitCode();
     }
 
@@ -200,11 +210,17 @@ int main(int argc, char** argv)
     };
     auto toolTurn = [&](int expected) {
         const double t = eventLoopTurn([once] { once->click(); });
-        return temperature->text() == hundredths(expected) ? t : -1;
+        return moisture->text() == hundredths(expected + kMoistureOffset) &&
+                       temperature->text() == hundredths(expected)
+                   ? t
+                   : -1;
     };
     auto coreTurn = [&](int expected) {
         const double t = eventLoopTurn([&core] { core.comDoOnceClick(); });
-        return form.text(txtValue(1)) == hundredths(expected).toStdString() ? t : -1;
+        return form.text(txtValue(0)) == hundredths(expected + kMoistureOffset).toStdString() &&
+                       form.text(txtValue(1)) == hundredths(expected).toStdString()
+                   ? t
+                   : -1;
     };
     auto modbusTurn = [&](int expected) -> double {
         std::uint16_t regs[2] = {};
@@ -213,7 +229,9 @@ int main(int argc, char** argv)
         const int rc = modbus_read_registers(ctx, 0, 2, regs);
         const std::int64_t t1 = monotonicNs();
         cpuUs = nsToUs(threadCpuNs() - c0);
-        return rc == 2 && regs[1] == expected ? nsToUs(t1 - t0) : -1;
+        return rc == 2 && regs[0] == expected + kMoistureOffset && regs[1] == expected
+                   ? nsToUs(t1 - t0)
+                   : -1;
     };
 
     // Let the window settle (first paint, port open) before the first request.
@@ -238,8 +256,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < o.warmup + o.count; ++i) {
         // Never the value shown now, so the text changes on every reply.
         const int value = 1000 + i % 2000;
-        if (!toolSensor.setTemperature(value) || !coreSensor.setTemperature(value) ||
-            !modbusSensor.setTemperature(value)) {
+        const int moistureValue = value + kMoistureOffset;
+        if (!toolSensor.setValues(moistureValue, value) ||
+            !coreSensor.setValues(moistureValue, value) ||
+            !modbusSensor.setValues(moistureValue, value)) {
             report.broken("the simulated sensor did not take a command");
             return report.exitCode();
         }
