@@ -3,7 +3,8 @@
 // holds exactly one of the two lines the child writes, never a part, and is never missing once
 // a save has finished; the temporary files of killed saves do not pile up in the directory.
 // Also: the next save removes a temporary file whose writer is gone, and keeps one that a live
-// writer still holds and every name that is not one of its own.
+// writer still holds and every name that is not one of its own. 1000 kills; 10000 with
+// QX_FAULTS_LONG=1, the seed printed.
 #include "faultrun.h"
 #include "serial/settingsfile.h"
 

@@ -6,6 +6,7 @@
 // it is whole; silence leaves the yellow lamp and the last values, and the next tick sends
 // again. Values before the fault are 25.34 / 21.50, the sensor's registers then move to
 // 43.21 / -2.00, so a row shows whether the faulty replies were decoded.
+#include "faultrun.h"
 #include "modalcloser.h"
 #include "simprocess.h"
 #include "windowrig.h"
@@ -99,7 +100,9 @@ private slots:
 
         rig.startPolling(interval);
         QVERIFY(rig.timer()->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(framesOf(sim).received >= before.received + 6, 20000);
+        // Six polls; 300 with QX_FAULTS_LONG=1.
+        const int polls = faults::longRun() ? 300 : 6;
+        QTRY_VERIFY_WITH_TIMEOUT(framesOf(sim).received >= before.received + polls, 120000);
         rig.click(QStringLiteral("cmdStopOnce"));
         QVERIFY(!rig.timer()->isActive());
         const int sent = rig.counter() - 1; // 循环 set the counter to 1

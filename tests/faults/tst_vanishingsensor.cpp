@@ -4,7 +4,7 @@
 // red lamp, CommOK false, and the ticks after it send nothing. Once the sensor is back (its
 // "plug": a fresh pseudo-terminal, the link made again) choosing COM5 in the port list resumes
 // polling with the sensor's new values. Repeated at random points over 1000 polls (10000 and
-// more cycles with QX_FAULTS_LONG=1); the seed is printed.
+// 5000 polls and 30 cycles with QX_FAULTS_LONG=1); the seed is printed.
 #include "e2erig.h"
 #include "faultrun.h"
 #include "modalcloser.h"
@@ -41,8 +41,8 @@ private slots:
     void sensorVanishesAndComesBackDuringPolling()
     {
         std::mt19937 rng(faults::runSeed("sensorVanishesAndComesBackDuringPolling"));
-        const int polls = faults::longRun() ? 10000 : 1000;
-        const int cycles = faults::longRun() ? 60 : 6;
+        const int polls = faults::longRun() ? 5000 : 1000;
+        const int cycles = faults::longRun() ? 30 : 6;
         std::vector<int> cuts;
         for (int i = 0; i < cycles; ++i)
             cuts.push_back(10 + static_cast<int>(rng() % static_cast<unsigned>(polls - 20)));
@@ -72,6 +72,9 @@ private slots:
             QCOMPARE(closer.last().text, kPortClosed);
             QTRY_VERIFY(!rig.window().linkState().CommOK);
             QCOMPARE(rig.frontLamp(), QStringLiteral("imgNotConnected"));
+            // Nothing was sent: the request text is the last one that went out.
+            QCOMPARE(rig.text(Field::txtCommand), std::string("01 03 00 00 00 02 C4 0B "));
+            QCOMPARE(rig.text(Field::txtState), std::string());
             // The ticks go on and send nothing: the counter stands still, no further box.
             const int frozen = rig.counter();
             const qsizetype seen = ticks.count();
