@@ -8,6 +8,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     installFonts(app);
+    // A steady caret: a blinking one would wake the idle tool twice a second.
+    QApplication::setCursorFlashTime(0);
     MainWindow window(QCoreApplication::applicationDirPath().toStdString());
     window.centreOnScreen();
     window.show();

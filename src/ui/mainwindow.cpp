@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <string>
@@ -357,29 +358,41 @@ void MainWindow::setText(Field field, std::string_view text)
 {
     const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
     const QString value = qs(text);
-    if (widget.lineEdit)
-        widget.lineEdit->setText(value);
-    else if (widget.label)
-        widget.label->setText(value);
-    else
-        widget.plainText->setPlainText(value);
+    // A reply that repeats a value leaves the box alone: no repaint, and a caret the user has
+    // put there stays where it is.
+    if (widget.lineEdit) {
+        if (widget.lineEdit->text() != value)
+            widget.lineEdit->setText(value);
+    } else if (widget.label) {
+        if (widget.label->text() != value)
+            widget.label->setText(value);
+    } else {
+        // The document's own setter skips the editor's cursor and scroll bookkeeping, a good
+        // part of the cost of showing every reply.
+        widget.plainText->document()->setPlainText(value);
+    }
 }
 
 void MainWindow::setTextColor(Field field, std::uint32_t rgb)
 {
     const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
     const QColor colour = QColor::fromRgb(static_cast<QRgb>(rgb));
-    if (widget.lineEdit)
-        setColour(widget.lineEdit, QPalette::Text, colour);
-    else if (widget.label)
-        setColour(widget.label, QPalette::WindowText, colour);
-    else
-        setColour(widget.plainText, QPalette::Text, colour);
+    QWidget* target = widget.lineEdit ? static_cast<QWidget*>(widget.lineEdit)
+                      : widget.label  ? static_cast<QWidget*>(widget.label)
+                                      : static_cast<QWidget*>(widget.plainText);
+    const QPalette::ColorRole role = widget.label ? QPalette::WindowText : QPalette::Text;
+    // Every measurement reply colours its boxes black again; a new palette each time would
+    // cost a style pass per box per reply.
+    if (target->palette().color(role) != colour)
+        setColour(target, role, colour);
 }
 
 void MainWindow::bringToFront(Lamp lamp)
 {
-    m_lamps[static_cast<std::size_t>(lamp)]->raise();
+    QWidget* image = m_lamps[static_cast<std::size_t>(lamp)];
+    // The lamp in front is the last of its siblings; raising it again would only repaint.
+    if (image->parentWidget()->children().constLast() != image)
+        image->raise();
 }
 
 void MainWindow::setTimerInterval(int milliseconds)
