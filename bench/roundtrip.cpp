@@ -37,6 +37,7 @@
 #include <cstring>
 #include <functional>
 #include <modbus.h>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,17 @@ struct Sensor
             args.insert(args.end(), {"--reply-delay", std::to_string(o.replyDelayMs)});
         if (!sim.start(o.sim, args, error))
             return false;
-        return o.lineBaud == 0 || wire.start(o.lineBaud, sim.slavePath(), !o.simPaces, error);
+        if (o.lineBaud == 0)
+            return true;
+        // On the emulated line the sensor is hardware too: it times the silence that ends a
+        // frame by when it reads the bytes, so a sensor process held back by a busy machine for
+        // 3.5 characters would drop a good request. Where allowed it runs at real-time priority.
+        sched_param priority{};
+        priority.sched_priority = 1;
+        realTime = sched_setscheduler(sim.pid(), SCHED_FIFO, &priority) == 0;
+        return wire.start(o.lineBaud, sim.slavePath(), !o.simPaces, error);
     }
+    bool realTime = false;
     // The device a master opens.
     std::string device() const
     {
@@ -301,6 +311,8 @@ int main(int argc, char** argv)
     } else {
         const double floorUs = nsToUs(17 * toolSensor.wire.characterNs()) + o.replyDelayMs * 1000.0;
         report.figure("floor", floorUs, "us");
+        if (!toolSensor.realTime)
+            report.note("the sensors run at normal priority (no permission for real-time)");
         report.figure("libmodbus.over_floor", ls.median / floorUs - 1, "fraction");
         report.figure("core.over_floor", cs.median / floorUs - 1, "fraction");
         report.figure("tool.p99_over_floor", ts.p99 / floorUs - 1, "fraction");
