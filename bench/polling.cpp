@@ -26,15 +26,24 @@ namespace {
 class TickWatch : public QObject
 {
 public:
-    std::vector<std::int64_t> ticks;
+    // Room for every tick, written through once, so that recording them adds nothing to the
+    // resident memory being measured.
+    explicit TickWatch(std::size_t capacity) : m_stamps(capacity, 0) {}
+
+    std::size_t count() const { return m_count; }
+    std::int64_t at(std::size_t i) const { return m_stamps[i]; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Timer)
-            ticks.push_back(monotonicNs());
+        if (event->type() == QEvent::Timer && m_count < m_stamps.size())
+            m_stamps[m_count++] = monotonicNs();
         return false;
     }
+
+private:
+    std::vector<std::int64_t> m_stamps;
+    std::size_t m_count = 0;
 };
 
 } // namespace
@@ -86,8 +95,7 @@ int main(int argc, char** argv)
         if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
             ++replies;
     });
-    TickWatch watch;
-    watch.ticks.reserve(std::size_t(tickCount) + 16);
+    TickWatch watch(std::size_t(warmTicks + tickCount) + 16);
     timer2->installEventFilter(&watch);
 
     interval->setText(QString::number(kIntervalMs));
@@ -96,12 +104,12 @@ int main(int argc, char** argv)
     double cpuStart = 0, cpuEnd = 0;
     std::size_t ticksAtStart = 0;
     const std::int64_t limit = monotonicNs() + std::int64_t(tickCount + warmTicks) * 200'000'000;
-    while (watch.ticks.size() < std::size_t(warmTicks + tickCount) && monotonicNs() < limit) {
+    while (watch.count() < std::size_t(warmTicks + tickCount) && monotonicNs() < limit) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (rssStart < 0 && watch.ticks.size() >= std::size_t(warmTicks)) {
+        if (rssStart < 0 && watch.count() >= std::size_t(warmTicks)) {
             rssStart = statusKiB(0, "VmRSS");
             cpuStart = ownCpuUs();
-            ticksAtStart = watch.ticks.size();
+            ticksAtStart = watch.count();
             repliesAtStart = replies;
         }
     }
@@ -109,7 +117,7 @@ int main(int argc, char** argv)
     // between them, except the last reply, which is awaited below.
     cpuEnd = ownCpuUs();
     rssEnd = statusKiB(0, "VmRSS");
-    const std::size_t ticksAtEnd = watch.ticks.size();
+    const std::size_t ticksAtEnd = watch.count();
     stop->click();
     QTimer settle;
     settle.setSingleShot(true);
@@ -123,7 +131,7 @@ int main(int argc, char** argv)
     const long measuredReplies = replies - repliesAtStart;
     std::vector<double> jitter;
     for (std::size_t i = ticksAtStart; i < ticksAtEnd; ++i) {
-        const double periodUs = nsToUs(watch.ticks[i] - watch.ticks[i - 1]);
+        const double periodUs = nsToUs(watch.at(i) - watch.at(i - 1));
         jitter.push_back(std::abs(periodUs - kIntervalMs * 1000.0));
     }
     const Summary j = summarize(jitter);
