@@ -102,7 +102,9 @@ constexpr std::size_t kTempSuffixLength = 6;
 
 // A save killed half-way leaves its temporary file behind, one more with every such kill. Each
 // writer holds an exclusive lock on its temporary from creation until the rename, so one whose
-// lock can be taken has no writer left: it is removed before the next temporary is made.
+// lock can be taken has no writer left: it is removed before the next temporary is made. (A
+// second instance sweeping in the instant between another's mkstemp and flock costs that save
+// its temporary: its rename then fails with a reason, and the old file stays whole.)
 void removeAbandonedTemporaries(const std::filesystem::path& dir, const std::string& prefix)
 {
     std::error_code ec;
