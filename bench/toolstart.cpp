@@ -10,8 +10,9 @@ ToolStart::~ToolStart() = default;
 
 QWidget* ToolStart::create(const std::filesystem::path& programDir)
 {
-    // main.cpp's steps, in its order.
+    // main.cpp's steps, in its order; keep the two in step.
     installFonts(*qApp);
+    QApplication::setCursorFlashTime(0);
     const std::filesystem::path dir =
         programDir.empty()
             ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
