@@ -1,9 +1,8 @@
 // Reply decoding and the event handler: where each byte of a reply lands, by request kind,
 // read index and start field, including replies that are short, long or lie about their length.
-#include "fakeform.h"
-#include "fakeserial.h"
 #include "transactions/replydecoder.h"
 #include "transactions/transactions.h"
+#include "txrig.h"
 
 #include <QtTest>
 
@@ -175,12 +174,8 @@ private slots:
 
     void handlerCountsShowsDecodesAndLightsGreen()
     {
-        FakeForm form;
-        FakeSerial serial;
-        LinkState link;
-        Transactions tx(form, serial, link);
-        serial.open = true;
-        serial.setOnComm([&] { tx.OnComm(); });
+        TxRig r;
+        auto& [form, serial, link, tx] = r;
         tx.portFirstSend(Kind::Measurement, std::nullopt, {2, 3, 0, 0, 0, 2}, HexRule::FormatHex);
         form.colors.fill(-1);
 
@@ -204,12 +199,8 @@ private slots:
 
     void startFieldIsReadWhenTheReplyArrives()
     {
-        FakeForm form;
-        FakeSerial serial;
-        LinkState link;
-        Transactions tx(form, serial, link);
-        serial.open = true;
-        serial.setOnComm([&] { tx.OnComm(); });
+        TxRig r;
+        auto& [form, serial, link, tx] = r;
         tx.portFirstSend(Kind::Measurement, std::nullopt, {1, 3, 0, 0, 0, 2}, HexRule::FormatHex);
         form.set(Field::txtStartID, "2");
         serial.receive({1, 3, 4, 0x09, 0xC4, 0, 0x64, 0, 0});
@@ -219,11 +210,8 @@ private slots:
 
     void otherEventsOnlyCount()
     {
-        FakeForm form;
-        FakeSerial serial;
-        LinkState link;
-        Transactions tx(form, serial, link);
-        serial.setOnComm([&] { tx.OnComm(); });
+        TxRig r;
+        auto& [form, serial, link, tx] = r;
         form.set(Field::txtState, " 11");
         serial.received = {1, 2, 3};
         serial.raise(CommEventCode::LineError);
@@ -237,11 +225,8 @@ private slots:
 
     void strayByteBeforeAnyRequestIsShownAndLightsGreen()
     {
-        FakeForm form;
-        FakeSerial serial;
-        LinkState link;
-        Transactions tx(form, serial, link);
-        serial.setOnComm([&] { tx.OnComm(); });
+        TxRig r;
+        auto& [form, serial, link, tx] = r;
         serial.rThreshold = 1; // as armed after every open
         serial.receive({0x41});
         QCOMPARE(form.text(Field::txtState), std::string(" 41"));
@@ -251,11 +236,8 @@ private slots:
 
     void emptyReadShowsEmptyText()
     {
-        FakeForm form;
-        FakeSerial serial;
-        LinkState link;
-        Transactions tx(form, serial, link);
-        serial.setOnComm([&] { tx.OnComm(); });
+        TxRig r;
+        auto& [form, serial, link, tx] = r;
         form.set(Field::txtState, " 11");
         serial.raise(CommEventCode::Receive);
         QCOMPARE(form.text(Field::txtState), std::string());
