@@ -1,5 +1,6 @@
 #include "childprocess.h"
 
+#include "linereader.h"
 #include "monotonic.h"
 
 #include <cerrno>
@@ -63,25 +64,7 @@ bool ChildProcess::start(const std::string& exe, const std::vector<std::string>&
 
 bool ChildProcess::readLine(std::string& line, int timeoutMs)
 {
-    const std::int64_t deadline = monotonicNs() + std::int64_t(timeoutMs) * 1'000'000;
-    for (;;) {
-        if (const auto nl = m_pending.find('\n'); nl != std::string::npos) {
-            line = m_pending.substr(0, nl);
-            m_pending.erase(0, nl + 1);
-            return true;
-        }
-        const std::int64_t left = deadline - monotonicNs();
-        if (m_out < 0 || left <= 0)
-            return false;
-        pollfd p{m_out, POLLIN, 0};
-        if (poll(&p, 1, int(left / 1'000'000) + 1) <= 0)
-            continue;
-        char buf[256];
-        const ssize_t n = read(m_out, buf, sizeof buf);
-        if (n <= 0)
-            return false;
-        m_pending.append(buf, std::size_t(n));
-    }
+    return readLineFrom(m_out, m_pending, line, timeoutMs);
 }
 
 long ChildProcess::finish(bool terminate)
