@@ -2,6 +2,7 @@
 #include "codec/number.h"
 #include "transactions/messages.h"
 #include "transactions/requests.h"
+#include "transactions/singleread.h"
 #include "transactions/transactions.h"
 
 #include <charconv>
@@ -39,11 +40,7 @@ std::string wholeNumberText(double value)
 FrameBytes resistanceReadFrame(std::string_view station, std::string_view function,
                                std::string_view start)
 {
-    std::uint8_t reg = 0;
-    if (const auto s = parseNumber(start))
-        reg = toByte(integerPart(*s + 8)).value_or(0);
-    return FrameBytes{
-        floorByte(station).value_or(0), roundedByte(function).value_or(0), 0, reg, 0, 1};
+    return singleReadFrame(8, station, function, start);
 }
 
 Checked<CalibrationResult> calibrate(std::string_view rl, std::string_view rh, std::string_view rb,

@@ -2,6 +2,7 @@
 #include "codec/number.h"
 #include "transactions/messages.h"
 #include "transactions/requests.h"
+#include "transactions/singleread.h"
 #include "transactions/transactions.h"
 
 namespace {
@@ -34,11 +35,7 @@ std::optional<float> minimumCode(std::string_view text)
 FrameBytes parameterReadFrame(int i, std::string_view station, std::string_view function,
                               std::string_view start)
 {
-    std::uint8_t reg = 0;
-    if (const auto s = parseNumber(start))
-        reg = toByte(integerPart(*s + i + 2)).value_or(0);
-    return FrameBytes{
-        floorByte(station).value_or(0), roundedByte(function).value_or(0), 0, reg, 0, 1};
+    return singleReadFrame(i + 2, station, function, start);
 }
 
 Checked<FrameBytes> parameterWriteRequest(int i, std::string_view value, std::string_view station)
