@@ -7,23 +7,21 @@
 // 100 MB.
 #include "faultrun.h"
 #include "modalcloser.h"
+#include "ptypair.h"
 #include "windowrig.h"
 
 #include <QPlainTextEdit>
 #include <QtTest>
 
 #include <atomic>
-#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -60,30 +58,15 @@ constexpr bool kUnderAsan =
 class Flood
 {
 public:
-    Flood()
-    {
-        termios raw{};
-        cfmakeraw(&raw);
-        char name[256] = {};
-        if (::openpty(&m_master, &m_slave, name, &raw, nullptr) != 0)
-            return;
-        m_slavePath = name;
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    }
-    ~Flood()
-    {
-        stop();
-        if (m_master >= 0)
-            ::close(m_master);
-        if (m_slave >= 0)
-            ::close(m_slave);
-    }
+    Flood() = default;
+    ~Flood() { stop(); }
     Flood(const Flood&) = delete;
     Flood& operator=(const Flood&) = delete;
 
     bool linkAs(const QString& link) const
     {
-        return ::symlink(m_slavePath.c_str(), link.toLocal8Bit().constData()) == 0;
+        const std::filesystem::path path = link.toStdString();
+        return m_pty.linkAs(path.parent_path(), path.filename().string());
     }
 
     void start(std::uint32_t seed)
@@ -102,32 +85,10 @@ public:
     bool done() const { return m_done; }
 
     // After the flood: reads `count` bytes with a deadline, writes a reply.
-    std::vector<std::uint8_t> read(std::size_t count, int timeoutMs = 5000)
-    {
-        std::vector<std::uint8_t> out;
-        QDeadlineTimer deadline(timeoutMs);
-        while (out.size() < count && !deadline.hasExpired()) {
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0)
-                continue;
-            std::uint8_t b[64];
-            const ssize_t n = ::read(m_master, b, std::min(sizeof b, count - out.size()));
-            if (n > 0)
-                out.insert(out.end(), b, b + n);
-        }
-        return out;
-    }
-    bool write(const std::vector<std::uint8_t>& bytes)
-    {
-        return ::write(m_master, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    }
-    // Throws away what the tool wrote so far.
-    void drain()
-    {
-        std::uint8_t b[512];
-        while (::read(m_master, b, sizeof b) > 0) {
-        }
-    }
+    std::vector<std::uint8_t> read(std::size_t count) { return m_pty.read(count); }
+    bool write(const std::vector<std::uint8_t>& bytes) { return m_pty.write(bytes); }
+    // Takes in what the tool wrote so far.
+    void drain() { m_pty.drain(); }
 
 private:
     void pour(std::uint32_t seed)
@@ -142,17 +103,17 @@ private:
                 filled = std::min(chunk.size(), kFloodBytes - m_written);
                 offset = 0;
             }
-            pollfd p{m_master, POLLIN | POLLOUT, 0};
+            pollfd p{m_pty.master(), POLLIN | POLLOUT, 0};
             if (::poll(&p, 1, 100) <= 0)
                 continue;
             if (p.revents & POLLIN) {
                 std::uint8_t in[512];
-                const ssize_t n = ::read(m_master, in, sizeof in);
+                const ssize_t n = ::read(m_pty.master(), in, sizeof in);
                 if (n > 0)
                     m_heard += static_cast<std::size_t>(n);
             }
             if (p.revents & POLLOUT) {
-                const ssize_t n = ::write(m_master, chunk.data() + offset, filled - offset);
+                const ssize_t n = ::write(m_pty.master(), chunk.data() + offset, filled - offset);
                 if (n > 0) {
                     offset += static_cast<std::size_t>(n);
                     m_written += static_cast<std::size_t>(n);
@@ -162,9 +123,7 @@ private:
         m_done = true;
     }
 
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_slavePath;
+    PtyPair m_pty;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};

@@ -43,6 +43,7 @@ public:
     bool ok() const { return m_master >= 0; }
     const std::string& slavePath() const { return m_slavePath; }
     int slave() const { return m_slave; }
+    int master() const { return m_master; }
 
     // Links the slave as dir/name (e.g. "com5"), replacing an old link.
     bool linkAs(const std::filesystem::path& dir, const std::string& name) const
