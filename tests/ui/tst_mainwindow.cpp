@@ -4,7 +4,7 @@
 // opens and no box appears at start-up.
 #include "modalcloser.h"
 #include "programdir.h"
-#include "ptylink.h"
+#include "ptypair.h"
 #include "ui/linewidget.h"
 #include "ui/mainwindow.h"
 
@@ -629,9 +629,9 @@ private slots:
 
     void choosingAPortRunsThePortSelection()
     {
-        PtyLink pty;
-        QVERIFY(pty.isOpen());
-        QVERIFY(pty.linkAs(m_dir->path(), 7));
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        QVERIFY(pty.linkAs(m_dir->path(), "com7"));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QtSerialControl& serial = m_window->serialControl();
@@ -656,8 +656,8 @@ private slots:
 
     void choosingARateRunsNothing()
     {
-        PtyLink pty;
-        QVERIFY(pty.linkAs(m_dir->path(), 7));
+        PtyPair pty;
+        QVERIFY(pty.linkAs(m_dir->path(), "com7"));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         chooseEntry(find<QComboBox>("Combo1"), 6);

@@ -2,9 +2,9 @@
 // fonts and saved as window.png beside the test, for a person to look at. The checks here are
 // what a broken rendering would lose: a picture at all, the grey ground, the lamp, and Chinese
 // drawn with Simplified glyph forms whatever the locale.
-#include "codec/crc16.h"
 #include "programdir.h"
-#include "ptylink.h"
+#include "ptypair.h"
+#include "referenceframes.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
 
@@ -21,15 +21,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray withCrc(std::vector<std::uint8_t> frame)
-{
-    const CrcBytes crc = Crc16(frame, static_cast<std::int16_t>(frame.size() - 1));
-    frame.push_back(crc.HiByte);
-    frame.push_back(crc.LoByte);
-    return QByteArray(reinterpret_cast<const char*>(frame.data()),
-                      static_cast<qsizetype>(frame.size()));
-}
 
 // The font families that actually draw each glyph of text.
 QStringList drawingFamilies(const QString& text, const QFont& font)
@@ -89,8 +80,8 @@ private slots:
     void windowRendersAfterAMeasurement()
     {
         ProgramDir dir;
-        PtyLink pty;
-        QVERIFY(pty.linkAs(dir.path(), 5));
+        PtyPair pty;
+        QVERIFY(pty.linkAs(dir.path(), "com5"));
         QVERIFY(dir.writeSettings("5,9600\r\n"));
         MainWindow window(dir.path());
         window.show();
@@ -98,7 +89,7 @@ private slots:
 
         QTest::mouseClick(window.findChild<QPushButton*>("comDoOnce"), Qt::LeftButton);
         // 31.25 % and 22.50 degrees.
-        QVERIFY(pty.write(withCrc({0x01, 0x03, 0x04, 0x0C, 0x35, 0x08, 0xCA})));
+        QVERIFY(pty.write(reference::withCrc({0x01, 0x03, 0x04, 0x0C, 0x35, 0x08, 0xCA})));
         QTRY_COMPARE(window.text(txtValue(1)), std::string("22.50"));
         QCOMPARE(window.text(txtValue(0)), std::string("31.25"));
 

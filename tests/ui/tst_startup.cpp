@@ -3,7 +3,7 @@
 // still gives a working window.
 #include "modalcloser.h"
 #include "programdir.h"
-#include "ptylink.h"
+#include "ptypair.h"
 #include "ui/mainwindow.h"
 
 #include <QComboBox>
@@ -20,9 +20,9 @@ private slots:
     void storedPortOpensArmedForOneByte()
     {
         ProgramDir dir;
-        PtyLink pty;
-        QVERIFY(pty.isOpen());
-        QVERIFY(pty.linkAs(dir.path(), 5));
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        QVERIFY(pty.linkAs(dir.path(), "com5"));
         QVERIFY(dir.writeSettings("5,9600\r\n"));
 
         ModalCloser closer;
@@ -43,7 +43,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // One byte is enough for a receive event: the threshold is 1.
-        QVERIFY(pty.write(QByteArray("\x41", 1)));
+        QVERIFY(pty.write({0x41}));
         QTRY_COMPARE(window.text(Field::lblErrCounter), std::string("1"));
         QCOMPARE(window.findChild<QPlainTextEdit*>("txtState")->toPlainText(),
                  QStringLiteral(" 41"));
@@ -71,8 +71,8 @@ private slots:
         ProgramDir dir;
         if (write)
             QVERIFY(dir.writeSettings(content));
-        PtyLink pty;
-        QVERIFY(pty.linkAs(dir.path(), 5));
+        PtyPair pty;
+        QVERIFY(pty.linkAs(dir.path(), "com5"));
 
         ModalCloser closer;
         auto window = std::make_unique<MainWindow>(dir.path());
