@@ -27,8 +27,8 @@
 
 #include <QApplication>
 
+#include "qtserial/qtserialcontrol.h"
 #include "serial/linkstate.h"
-#include "serial/qtserialcontrol.h"
 #include "transactions/transactions.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "crc16.h"
+#include "codec/crc16.h"
 
 #include <algorithm>
 #include <array>

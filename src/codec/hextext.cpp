@@ -1,4 +1,4 @@
-#include "hextext.h"
+#include "codec/hextext.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "number.h"
+#include "codec/number.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "numbertext.h"
+#include "codec/numbertext.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // description of real files in a temporary program directory: a com5 link to a pseudo-terminal,
 // a dangling com6 link, and links to files whose modes keep a stranger out. The stranger is an
 // injected identity, so the verdicts hold when the suite runs as root too.
-#include "serial/portinfo.h"
+#include "qtserial/portinfo.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // and a descriptor of the slave side, whose termios shows what the control applied, and links
 // the slave as com3 in a temporary program directory.
 #include "ptypair.h"
-#include "serial/qtserialcontrol.h"
+#include "qtserial/qtserialcontrol.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fakeform.h"
-#include "serial/qtserialcontrol.h"
+#include "qtserial/qtserialcontrol.h"
 #include "simprocess.h"
 #include "transactions/transactions.h"
 

@@ -5,7 +5,7 @@
 // list's model is never written to.
 #pragma once
 
-#include "serial/portinfo.h"
+#include "qtserial/portinfo.h"
 
 #include <QStyledItemDelegate>
 

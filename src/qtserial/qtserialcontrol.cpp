@@ -1,4 +1,4 @@
-#include "serial/qtserialcontrol.h"
+#include "qtserial/qtserialcontrol.h"
 
 #include "serial/portnaming.h"
 

@@ -1,4 +1,4 @@
-#include "serial/portinfo.h"
+#include "qtserial/portinfo.h"
 
 #include "serial/portnaming.h"
 

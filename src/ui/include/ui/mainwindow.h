@@ -5,10 +5,10 @@
 // the window is resized. comm.set and the port links live in the program directory.
 #pragma once
 
+#include "qtserial/qtserialcontrol.h"
 #include "serial/linkstate.h"
 #include "serial/portform.h"
 #include "serial/portsetup.h"
-#include "serial/qtserialcontrol.h"
 #include "transactions/form.h"
 #include "transactions/transactions.h"
 
