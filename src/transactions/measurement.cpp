@@ -1,7 +1,8 @@
-// The single read's input tests and frame, and the polling interval rule.
+// The single read: its input tests, its frame and the click of comDoOnce.
 #include "codec/number.h"
 #include "transactions/messages.h"
 #include "transactions/requests.h"
+#include "transactions/transactions.h"
 
 Checked<FrameBytes> measurementRequest(const MeasurementTexts& t)
 {
@@ -30,14 +31,18 @@ Checked<FrameBytes> measurementRequest(const MeasurementTexts& t)
                       static_cast<std::uint8_t>(count)};
 }
 
-Checked<int> pollingInterval(std::string_view text)
+void Transactions::comDoOnceClick()
 {
-    const auto v = parseNumber(text);
-    if (!v)
-        return Refusal{Msg::kIntervalNotNumeric};
-    const double whole = integerPart(*v);
-    if (whole < 50 || whole > 60000)
-        return Refusal{Msg::kIntervalRange};
-    // 60000.9 passes the test on its integer part and then rounds to 60001.
-    return static_cast<int>(roundHalfEven(*v));
+    m_state.CmdText.clear();
+    const std::string station = m_form.text(Field::txtStationID);
+    const std::string function = m_form.text(Field::txtFunID);
+    const std::string start = m_form.text(Field::txtStartID);
+    const std::string length = m_form.text(Field::txtDataLength);
+    const auto request = measurementRequest({station, function, start, length});
+    if (const auto* refusal = std::get_if<Refusal>(&request)) {
+        m_form.showMessage(refusal->message);
+        return;
+    }
+    portFirstSend(Kind::Measurement, std::nullopt, std::get<FrameBytes>(request),
+                  HexRule::FormatHex);
 }

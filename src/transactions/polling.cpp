@@ -1,23 +1,19 @@
-// The single read, cyclic polling and its timer tick.
+// Cyclic polling: the interval rule, the start and stop clicks and the timer tick.
 #include "codec/number.h"
 #include "codec/numbertext.h"
 #include "transactions/messages.h"
 #include "transactions/transactions.h"
 
-void Transactions::comDoOnceClick()
+Checked<int> pollingInterval(std::string_view text)
 {
-    m_state.CmdText.clear();
-    const std::string station = m_form.text(Field::txtStationID);
-    const std::string function = m_form.text(Field::txtFunID);
-    const std::string start = m_form.text(Field::txtStartID);
-    const std::string length = m_form.text(Field::txtDataLength);
-    const auto request = measurementRequest({station, function, start, length});
-    if (const auto* refusal = std::get_if<Refusal>(&request)) {
-        m_form.showMessage(refusal->message);
-        return;
-    }
-    portFirstSend(Kind::Measurement, std::nullopt, std::get<FrameBytes>(request),
-                  HexRule::FormatHex);
+    const auto v = parseNumber(text);
+    if (!v)
+        return Refusal{Msg::kIntervalNotNumeric};
+    const double whole = integerPart(*v);
+    if (whole < 50 || whole > 60000)
+        return Refusal{Msg::kIntervalRange};
+    // 60000.9 passes the test on its integer part and then rounds to 60001.
+    return static_cast<int>(roundHalfEven(*v));
 }
 
 void Transactions::cmdOneMClick()

@@ -33,12 +33,6 @@ Frame completeFrame(const FrameBytes& bytes, TransactionState& state)
 
 } // namespace
 
-Transactions::Transactions(Form& form, SerialControl& port, LinkState& link)
-    : m_form(form), m_port(port), m_link(link)
-{
-    m_reply.reserve(SerialControl::kReceiveBufferSize);
-}
-
 void Transactions::portFirstSend(std::int16_t kind, std::optional<std::int16_t> readIndex,
                                  const FrameBytes& bytes, HexRule rule)
 {

@@ -32,30 +32,33 @@ public:
 
     const TransactionState& state() const { return m_state; }
 
-    // Send sequences. The port-first send tests the port before anything else (reads); the
-    // port-last send prepares and shows the frame first and tests the port last (writes).
+    // Send sequences (sendsequence.cpp). The port-first send tests the port before anything
+    // else (reads); the port-last send prepares and shows the frame first and tests the port
+    // last (writes).
     void portFirstSend(std::int16_t kind, std::optional<std::int16_t> readIndex,
                        const FrameBytes& bytes, HexRule rule);
     void portLastSend(std::int16_t kind, const FrameBytes& bytes);
 
-    // The serial control's event handler.
+    // The serial control's event handler (replyhandler.cpp).
     void OnComm();
 
-    // Measurement polling.
+    // The single read of the measurement (measurement.cpp).
     void comDoOnceClick();
+
+    // Cyclic polling (polling.cpp).
     void cmdOneMClick();
     void cmdStopOnceClick();
     void Timer2Tick();
 
-    // Parameters 0..5.
+    // Parameters 0..5 (parameters.cpp).
     void cmdREADClick(int i);
     void cmdSetClick(int i);
 
-    // Device address.
+    // Device address (deviceaddress.cpp).
     void cmdReadAddClick();
     void cmdChangeIDClick();
 
-    // Two-point calibration.
+    // Two-point calibration (calibration.cpp).
     void cmdRead0Click();
     void txtRead100Click();
     void cmdCataluteClick();
