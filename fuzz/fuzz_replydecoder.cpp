@@ -218,7 +218,7 @@ void checkAddress(std::span<const std::uint8_t> reply, std::size_t position,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Reader in{data, size};
-    const std::int16_t cmdType = in.int16();
+    const auto cmdType = static_cast<Kind>(in.int16());
     const std::int16_t paramIndex = in.int16();
     const std::size_t startLength = std::min<std::size_t>(in.byte() & 0x3F, in.remaining());
 

@@ -90,11 +90,8 @@ void Transactions::cmdCataluteClick()
 {
     const auto result = calibrate(m_form.text(Field::txtRL), m_form.text(Field::TXTRH),
                                   m_form.text(Field::txtRB), m_form.text(Field::txtRA));
-    if (const auto* refusal = std::get_if<Refusal>(&result)) {
-        m_form.showMessage(refusal->message);
-        return;
+    if (const CalibrationResult* values = acceptedOrShown(result)) {
+        m_form.setText(txtsetValue(4), wholeNumberText(values->LA));
+        m_form.setText(txtsetValue(5), wholeNumberText(values->OF));
     }
-    const auto& values = std::get<CalibrationResult>(result);
-    m_form.setText(txtsetValue(4), wholeNumberText(values.LA));
-    m_form.setText(txtsetValue(5), wholeNumberText(values.OF));
 }

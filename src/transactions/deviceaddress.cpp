@@ -44,9 +44,6 @@ void Transactions::cmdReadAddClick()
 void Transactions::cmdChangeIDClick()
 {
     const auto request = addressChangeRequest(m_form.text(txtSetID(0)), m_form.text(txtSetID(1)));
-    if (const auto* refusal = std::get_if<Refusal>(&request)) {
-        m_form.showMessage(refusal->message);
-        return;
-    }
-    portLastSend(Kind::AddressChange, std::get<FrameBytes>(request));
+    if (const FrameBytes* frame = acceptedOrShown(request))
+        portLastSend(Kind::AddressChange, *frame);
 }

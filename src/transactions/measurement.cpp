@@ -39,10 +39,6 @@ void Transactions::comDoOnceClick()
     const std::string start = m_form.text(Field::txtStartID);
     const std::string length = m_form.text(Field::txtDataLength);
     const auto request = measurementRequest({station, function, start, length});
-    if (const auto* refusal = std::get_if<Refusal>(&request)) {
-        m_form.showMessage(refusal->message);
-        return;
-    }
-    portFirstSend(Kind::Measurement, std::nullopt, std::get<FrameBytes>(request),
-                  HexRule::FormatHex);
+    if (const FrameBytes* frame = acceptedOrShown(request))
+        portFirstSend(Kind::Measurement, std::nullopt, *frame, HexRule::FormatHex);
 }

@@ -93,9 +93,6 @@ void Transactions::cmdSetClick(int i)
         return;
     const auto request =
         parameterWriteRequest(i, m_form.text(txtsetValue(i)), m_form.text(Field::txtStationID));
-    if (const auto* refusal = std::get_if<Refusal>(&request)) {
-        m_form.showMessage(refusal->message);
-        return;
-    }
-    portLastSend(Kind::ParameterWrite, std::get<FrameBytes>(request));
+    if (const FrameBytes* frame = acceptedOrShown(request))
+        portLastSend(Kind::ParameterWrite, *frame);
 }

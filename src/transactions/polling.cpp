@@ -23,12 +23,10 @@ void Transactions::cmdOneMClick()
     m_state.RecvCount = 1;
     m_form.setText(Field::lblErrCounter, "1");
     const auto interval = pollingInterval(m_form.text(Field::txtTimerSet));
-    if (const auto* refusal = std::get_if<Refusal>(&interval)) {
-        m_form.showMessage(refusal->message);
-        return;
+    if (const int* milliseconds = acceptedOrShown(interval)) {
+        m_form.setTimerInterval(*milliseconds);
+        m_form.setTimerEnabled(true);
     }
-    m_form.setTimerInterval(std::get<int>(interval));
-    m_form.setTimerEnabled(true);
 }
 
 void Transactions::cmdStopOnceClick()

@@ -76,8 +76,8 @@ void decodeAddress(std::span<const std::uint8_t> reply, std::size_t position, Fi
 
 } // namespace
 
-FieldChanges decodeReply(std::span<const std::uint8_t> reply, std::int16_t cmdType,
-                         std::int16_t paramIndex, std::string_view startText)
+FieldChanges decodeReply(std::span<const std::uint8_t> reply, Kind cmdType, std::int16_t paramIndex,
+                         std::string_view startText)
 {
     FieldChanges out;
     switch (cmdType) {

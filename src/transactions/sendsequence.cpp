@@ -33,7 +33,7 @@ Frame completeFrame(const FrameBytes& bytes, TransactionState& state)
 
 } // namespace
 
-void Transactions::portFirstSend(std::int16_t kind, std::optional<std::int16_t> readIndex,
+void Transactions::portFirstSend(Kind kind, std::optional<std::int16_t> readIndex,
                                  const FrameBytes& bytes, HexRule rule)
 {
     m_state.CmdText.clear();
@@ -59,7 +59,7 @@ void Transactions::portFirstSend(std::int16_t kind, std::optional<std::int16_t> 
     m_form.setText(Field::txtCommand, m_state.CmdText);
 }
 
-void Transactions::portLastSend(std::int16_t kind, const FrameBytes& bytes)
+void Transactions::portLastSend(Kind kind, const FrameBytes& bytes)
 {
     m_state.CmdType = kind;
     m_state.CmdText.clear();

@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(QString::fromStdString(r.form.text(txtsetValue(5))), of);
         // A computation sends nothing and leaves the transaction alone.
         QVERIFY(r.serial.calls.empty());
-        QCOMPARE(r.tx.state().CmdType, std::int16_t(0));
+        QCOMPARE(r.tx.state().CmdType, Kind::None);
         QCOMPARE(r.tx.state().ParamIndex, std::int16_t(0));
         QCOMPARE(r.tx.state().RecLen, std::int16_t(0));
         QCOMPARE(r.form.text(Field::txtCommand), std::string("01 03 00 02 00 01 25 CA "));

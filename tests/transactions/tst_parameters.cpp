@@ -381,7 +381,7 @@ private slots:
         QVERIFY(r.serial.calls.empty());
         QVERIFY(r.form.messages.empty());
         QCOMPARE(r.tx.state().ParamIndex, std::int16_t(0));
-        QCOMPARE(r.tx.state().CmdType, std::int16_t(0));
+        QCOMPARE(r.tx.state().CmdType, Kind::None);
     }
 };
 

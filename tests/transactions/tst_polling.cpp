@@ -139,7 +139,7 @@ private slots:
             QVERIFY(r.serial.written.empty());
             QVERIFY(r.serial.calls.empty());
             QCOMPARE(r.form.text(Field::txtState), std::string(" 99"));
-            QCOMPARE(r.tx.state().CmdType, std::int16_t(0));
+            QCOMPARE(r.tx.state().CmdType, Kind::None);
         }
     }
 

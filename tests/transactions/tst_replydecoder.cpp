@@ -17,15 +17,14 @@ Q_DECLARE_METATYPE(Names)
 
 namespace {
 
-void decodeInto(const Bytes& reply, int kind, int index, const std::string& start, Texts& texts,
+void decodeInto(const Bytes& reply, Kind kind, int index, const std::string& start, Texts& texts,
                 Names& coloured)
 {
     // An exact-size heap copy, so a sanitizer build catches any read past the reply.
     auto* exact = new std::uint8_t[reply.size() + 1];
     std::copy(reply.begin(), reply.end(), exact);
     const FieldChanges changes =
-        decodeReply(std::span(exact, reply.size()), static_cast<std::int16_t>(kind),
-                    static_cast<std::int16_t>(index), start);
+        decodeReply(std::span(exact, reply.size()), kind, static_cast<std::int16_t>(index), start);
     delete[] exact;
     for (const FieldChange& c : changes) {
         if (c.colourBlack)
@@ -45,7 +44,7 @@ private slots:
     void decoding_data()
     {
         QTest::addColumn<Bytes>("reply");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("start");
         QTest::addColumn<Texts>("texts");
@@ -53,114 +52,121 @@ private slots:
 
         const Names first2 = {"txtValue(0)", "txtValue(1)"};
         QTest::newRow("worked example 02 03 04 09 C4 FF 38")
-            << Bytes{2, 3, 4, 0x09, 0xC4, 0xFF, 0x38, 0xCB, 0x70} << 1 << 0 << "0"
+            << Bytes{2, 3, 4, 0x09, 0xC4, 0xFF, 0x38, 0xCB, 0x70} << Kind::Measurement << 0 << "0"
             << Texts{{"txtValue(0)", "25.00"}, {"txtValue(1)", "-02.00"}} << first2;
         QTest::newRow("65535 at d0 unsigned, at d1 signed")
-            << Bytes{1, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0} << 1 << 0 << "0"
+            << Bytes{1, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0} << Kind::Measurement << 0 << "0"
             << Texts{{"txtValue(0)", "655.35"}, {"txtValue(1)", "-00.01"}} << first2;
         QTest::newRow("30000 stays positive, 30001 turns negative")
-            << Bytes{1, 3, 6, 0, 0, 0x75, 0x30, 0x75, 0x31, 0, 0} << 1 << 0 << "0"
+            << Bytes{1, 3, 6, 0, 0, 0x75, 0x30, 0x75, 0x31, 0, 0} << Kind::Measurement << 0 << "0"
             << Texts{{"txtValue(0)", "00.00"},
                      {"txtValue(1)", "300.00"},
                      {"txtValue(2)", "-355.35"}}
             << Names{"txtValue(0)", "txtValue(1)", "txtValue(2)"};
         QTest::newRow("fourth pair uses one integer digit")
-            << Bytes{1, 3, 8, 0, 1, 0, 2, 0, 3, 0x02, 0x16, 0, 0} << 1 << 0 << "0"
+            << Bytes{1, 3, 8, 0, 1, 0, 2, 0, 3, 0x02, 0x16, 0, 0} << Kind::Measurement << 0 << "0"
             << Texts{{"txtValue(0)", "00.01"},
                      {"txtValue(1)", "00.02"},
                      {"txtValue(2)", "00.03"},
                      {"txtValue(3)", "5.34"}}
             << Names{"txtValue(0)", "txtValue(1)", "txtValue(2)", "txtValue(3)"};
         QTest::newRow("fifth pair has no element, not even to colour")
-            << Bytes{1, 3, 10, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 0} << 1 << 0 << "0"
+            << Bytes{1, 3, 10, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 0} << Kind::Measurement << 0 << "0"
             << Texts{{"txtValue(0)", "00.01"},
                      {"txtValue(1)", "00.02"},
                      {"txtValue(2)", "00.03"},
                      {"txtValue(3)", "0.04"}}
             << Names{"txtValue(0)", "txtValue(1)", "txtValue(2)", "txtValue(3)"};
         QTest::newRow("byte count 3 gives one pair")
-            << Bytes{1, 3, 3, 0x01, 0x00, 0x20, 0, 0} << 1 << 0 << "0"
+            << Bytes{1, 3, 3, 0x01, 0x00, 0x20, 0, 0} << Kind::Measurement << 0 << "0"
             << Texts{{"txtValue(0)", "02.56"}} << Names{"txtValue(0)"};
         QTest::newRow("byte count 1 gives none")
-            << Bytes{1, 3, 1, 0x01, 0, 0} << 1 << 0 << "0" << Texts{} << Names{};
+            << Bytes{1, 3, 1, 0x01, 0, 0} << Kind::Measurement << 0 << "0" << Texts{} << Names{};
         QTest::newRow("byte count 0 gives none")
-            << Bytes{1, 3, 0, 0, 0} << 1 << 0 << "0" << Texts{} << Names{};
+            << Bytes{1, 3, 0, 0, 0} << Kind::Measurement << 0 << "0" << Texts{} << Names{};
         QTest::newRow("start 1 is offset 0 like start 0")
-            << Bytes{1, 3, 4, 0x09, 0xC4, 0, 0x64, 0, 0} << 1 << 0 << "1"
+            << Bytes{1, 3, 4, 0x09, 0xC4, 0, 0x64, 0, 0} << Kind::Measurement << 0 << "1"
             << Texts{{"txtValue(0)", "25.00"}, {"txtValue(1)", "01.00"}} << first2;
         QTest::newRow("start 2 moves values to elements 2 and 3")
-            << Bytes{1, 3, 4, 0x09, 0xC4, 0, 0x64, 0, 0} << 1 << 0 << "2"
+            << Bytes{1, 3, 4, 0x09, 0xC4, 0, 0x64, 0, 0} << Kind::Measurement << 0 << "2"
             << Texts{{"txtValue(2)", "25.00"}, {"txtValue(3)", "1.00"}} << first2;
         QTest::newRow("start 3 shows nothing but still colours")
-            << Bytes{1, 3, 4, 0x09, 0xC4, 0, 0x64, 0, 0} << 1 << 0 << "3" << Texts{} << first2;
+            << Bytes{1, 3, 4, 0x09, 0xC4, 0, 0x64, 0, 0} << Kind::Measurement << 0 << "3" << Texts{}
+            << first2;
         QTest::newRow("start 2.7 floors to 2")
-            << Bytes{1, 3, 2, 0x09, 0xC4, 0, 0} << 1 << 0 << "2.7"
+            << Bytes{1, 3, 2, 0x09, 0xC4, 0, 0} << Kind::Measurement << 0 << "2.7"
             << Texts{{"txtValue(2)", "25.00"}} << Names{"txtValue(0)"};
         QTest::newRow("start abc is offset 0")
-            << Bytes{1, 3, 2, 0x09, 0xC4, 0, 0} << 1 << 0 << "abc"
+            << Bytes{1, 3, 2, 0x09, 0xC4, 0, 0} << Kind::Measurement << 0 << "abc"
             << Texts{{"txtValue(0)", "25.00"}} << Names{"txtValue(0)"};
         QTest::newRow("stated count beyond bytes repeats the last pair")
-            << Bytes{1, 3, 8, 0x00, 0x64} << 1 << 0 << "0"
+            << Bytes{1, 3, 8, 0x00, 0x64} << Kind::Measurement << 0 << "0"
             << Texts{{"txtValue(0)", "01.00"},
                      {"txtValue(1)", "01.00"},
                      {"txtValue(2)", "01.00"},
                      {"txtValue(3)", "1.00"}}
             << Names{"txtValue(0)", "txtValue(1)", "txtValue(2)", "txtValue(3)"};
         QTest::newRow("half a pair keeps the old low part")
-            << Bytes{1, 3, 4, 0x00, 0x05, 0x01} << 1 << 0 << "0"
+            << Bytes{1, 3, 4, 0x00, 0x05, 0x01} << Kind::Measurement << 0 << "0"
             << Texts{{"txtValue(0)", "00.05"}, {"txtValue(1)", "02.61"}} << first2;
         QTest::newRow("count 255 on 3 bytes: zeros, four elements")
-            << Bytes{1, 3, 255} << 1 << 0 << "0"
+            << Bytes{1, 3, 255} << Kind::Measurement << 0 << "0"
             << Texts{{"txtValue(0)", "00.00"},
                      {"txtValue(1)", "00.00"},
                      {"txtValue(2)", "00.00"},
                      {"txtValue(3)", "0.00"}}
             << Names{"txtValue(0)", "txtValue(1)", "txtValue(2)", "txtValue(3)"};
         QTest::newRow("measurement reply of 2 bytes decodes nothing")
-            << Bytes{1, 3} << 1 << 0 << "0" << Texts{} << Names{};
+            << Bytes{1, 3} << Kind::Measurement << 0 << "0" << Texts{} << Names{};
         QTest::newRow("empty reply decodes nothing")
-            << Bytes{} << 1 << 0 << "0" << Texts{} << Names{};
+            << Bytes{} << Kind::Measurement << 0 << "0" << Texts{} << Names{};
 
-        QTest::newRow("kind 2 index 0: 10000 -> 1.0000")
-            << Bytes{1, 3, 2, 0x27, 0x10, 0, 0} << 2 << 0 << "0"
+        QTest::newRow("SingleRead index 0: 10000 -> 1.0000")
+            << Bytes{1, 3, 2, 0x27, 0x10, 0, 0} << Kind::SingleRead << 0 << "0"
             << Texts{{"txtsetValue(0)", "1.0000"}} << Names{};
-        QTest::newRow("kind 2 index 3: 10000 -> 10000")
-            << Bytes{1, 3, 2, 0x27, 0x10, 0, 0} << 2 << 3 << "0"
+        QTest::newRow("SingleRead index 3: 10000 -> 10000")
+            << Bytes{1, 3, 2, 0x27, 0x10, 0, 0} << Kind::SingleRead << 3 << "0"
             << Texts{{"txtsetValue(3)", "10000"}} << Names{};
-        QTest::newRow("kind 2 index 5: 65535 unsigned")
-            << Bytes{1, 3, 2, 0xFF, 0xFF, 0, 0} << 2 << 5 << "0"
+        QTest::newRow("SingleRead index 5: 65535 unsigned")
+            << Bytes{1, 3, 2, 0xFF, 0xFF, 0, 0} << Kind::SingleRead << 5 << "0"
             << Texts{{"txtsetValue(5)", "65535"}} << Names{};
-        QTest::newRow("kind 2 index 7 -> txtRA") << Bytes{1, 3, 2, 0x27, 0x10, 0, 0} << 2 << 7
-                                                 << "0" << Texts{{"txtRA", "100.00"}} << Names{};
-        QTest::newRow("kind 2 index 8 -> txtRB") << Bytes{1, 3, 2, 0x03, 0x20, 0, 0} << 2 << 8
-                                                 << "0" << Texts{{"txtRB", "08.00"}} << Names{};
-        QTest::newRow("kind 2 index 6 has no field")
-            << Bytes{1, 3, 2, 0x27, 0x10, 0, 0} << 2 << 6 << "0" << Texts{} << Names{};
-        QTest::newRow("kind 2 missing low byte counts 0")
-            << Bytes{1, 3, 2, 0x01} << 2 << 1 << "0" << Texts{{"txtsetValue(1)", "256"}} << Names{};
-        QTest::newRow("kind 2 of 3 bytes shows 0")
-            << Bytes{1, 3, 2} << 2 << 1 << "0" << Texts{{"txtsetValue(1)", "0"}} << Names{};
-        QTest::newRow("kind 3 write echo only shown")
-            << Bytes{1, 6, 0x0A, 0, 0x27, 0x10, 0x90, 0x2E} << 3 << 0 << "0" << Texts{} << Names{};
-        QTest::newRow("kind 5 takes byte 3")
-            << Bytes{1, 6, 1, 7, 0x10, 0x20} << 5 << 0 << "0"
+        QTest::newRow("SingleRead index 7 -> txtRA")
+            << Bytes{1, 3, 2, 0x27, 0x10, 0, 0} << Kind::SingleRead << 7 << "0"
+            << Texts{{"txtRA", "100.00"}} << Names{};
+        QTest::newRow("SingleRead index 8 -> txtRB")
+            << Bytes{1, 3, 2, 0x03, 0x20, 0, 0} << Kind::SingleRead << 8 << "0"
+            << Texts{{"txtRB", "08.00"}} << Names{};
+        QTest::newRow("SingleRead index 6 has no field")
+            << Bytes{1, 3, 2, 0x27, 0x10, 0, 0} << Kind::SingleRead << 6 << "0" << Texts{}
+            << Names{};
+        QTest::newRow("SingleRead missing low byte counts 0")
+            << Bytes{1, 3, 2, 0x01} << Kind::SingleRead << 1 << "0"
+            << Texts{{"txtsetValue(1)", "256"}} << Names{};
+        QTest::newRow("SingleRead of 3 bytes shows 0")
+            << Bytes{1, 3, 2} << Kind::SingleRead << 1 << "0" << Texts{{"txtsetValue(1)", "0"}}
+            << Names{};
+        QTest::newRow("ParameterWrite echo only shown")
+            << Bytes{1, 6, 0x0A, 0, 0x27, 0x10, 0x90, 0x2E} << Kind::ParameterWrite << 0 << "0"
+            << Texts{} << Names{};
+        QTest::newRow("AddressChange takes byte 3")
+            << Bytes{1, 6, 1, 7, 0x10, 0x20} << Kind::AddressChange << 0 << "0"
             << Texts{{"txtSetID(0)", "7"}, {"txtStationID", "7"}} << Names{};
-        QTest::newRow("kind 5 too short keeps fields")
-            << Bytes{1, 6, 1} << 5 << 0 << "0" << Texts{} << Names{};
-        QTest::newRow("kind 6 takes byte 0")
-            << Bytes{200, 3, 2, 0, 200, 0, 0} << 6 << 0 << "0"
+        QTest::newRow("AddressChange too short keeps fields")
+            << Bytes{1, 6, 1} << Kind::AddressChange << 0 << "0" << Texts{} << Names{};
+        QTest::newRow("AddressRead takes byte 0")
+            << Bytes{200, 3, 2, 0, 200, 0, 0} << Kind::AddressRead << 0 << "0"
             << Texts{{"txtSetID(0)", "200"}, {"txtStationID", "200"}} << Names{};
-        QTest::newRow("kind 6 empty keeps fields")
-            << Bytes{} << 6 << 0 << "0" << Texts{} << Names{};
-        QTest::newRow("kind 0 before any request")
-            << Bytes{0x41} << 0 << 0 << "0" << Texts{} << Names{};
-        QTest::newRow("kind 4 unknown")
-            << Bytes{1, 3, 2, 0, 1, 0, 0} << 4 << 0 << "0" << Texts{} << Names{};
+        QTest::newRow("AddressRead empty keeps fields")
+            << Bytes{} << Kind::AddressRead << 0 << "0" << Texts{} << Names{};
+        QTest::newRow("None before any request")
+            << Bytes{0x41} << Kind::None << 0 << "0" << Texts{} << Names{};
+        QTest::newRow("unknown kind 4")
+            << Bytes{1, 3, 2, 0, 1, 0, 0} << Kind{4} << 0 << "0" << Texts{} << Names{};
     }
     void decoding()
     {
         QFETCH(Bytes, reply);
-        QFETCH(int, kind);
+        QFETCH(Kind, kind);
         QFETCH(int, index);
         QFETCH(QString, start);
         QFETCH(Texts, texts);

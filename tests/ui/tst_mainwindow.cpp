@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -691,23 +692,27 @@ private slots:
         // only writes its unsent frame into txtCommand.
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("box");
-        QTest::addColumn<int>("paramIndex"); // -1: unchanged
-        QTest::addColumn<int>("cmdType");    // -1: unchanged
+        QTest::addColumn<int>("paramIndex");              // -1: unchanged
+        QTest::addColumn<std::optional<Kind>>("cmdType"); // nullopt: unchanged
+        const std::optional<Kind> unchanged;
         for (int i = 0; i < 4; ++i) {
             QTest::newRow(qPrintable(named("cmdREAD", i)))
-                << named("cmdREAD", i) << true << i << -1;
-            QTest::newRow(qPrintable(named("cmdSet", i))) << named("cmdSet", i) << false << -1 << 3;
+                << named("cmdREAD", i) << true << i << unchanged;
+            QTest::newRow(qPrintable(named("cmdSet", i)))
+                << named("cmdSet", i) << false << -1 << std::optional(Kind::ParameterWrite);
         }
-        QTest::newRow("cmdReadAdd") << "cmdReadAdd" << false << -1 << 6;
-        QTest::newRow("cmdChangeID") << "cmdChangeID" << false << -1 << 5;
-        QTest::newRow("comDoOnce") << "comDoOnce" << true << -1 << -1;
+        QTest::newRow("cmdReadAdd")
+            << "cmdReadAdd" << false << -1 << std::optional(Kind::AddressRead);
+        QTest::newRow("cmdChangeID")
+            << "cmdChangeID" << false << -1 << std::optional(Kind::AddressChange);
+        QTest::newRow("comDoOnce") << "comDoOnce" << true << -1 << unchanged;
     }
     void everyButtonReachesItsHandler()
     {
         QFETCH(QString, button);
         QFETCH(bool, box);
         QFETCH(int, paramIndex);
-        QFETCH(int, cmdType);
+        QFETCH(std::optional<Kind>, cmdType);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         find<QLineEdit>("txtSetID(1)")->setText(QStringLiteral("2"));
@@ -719,7 +724,7 @@ private slots:
         if (box)
             QCOMPARE(closer.last().text, kPortClosedText);
         QCOMPARE(int(after.ParamIndex), paramIndex < 0 ? int(before.ParamIndex) : paramIndex);
-        QCOMPARE(int(after.CmdType), cmdType < 0 ? int(before.CmdType) : cmdType);
+        QCOMPARE(after.CmdType, cmdType.value_or(before.CmdType));
         if (!box)
             QVERIFY(!find<QLineEdit>("txtCommand")->text().isEmpty());
     }

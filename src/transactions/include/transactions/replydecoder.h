@@ -4,6 +4,7 @@
 #pragma once
 
 #include "transactions/form.h"
+#include "transactions/requests.h"
 
 #include <array>
 #include <cstdint>
@@ -39,5 +40,5 @@ struct FieldChanges
     const FieldChange* end() const { return items.data() + count; }
 };
 
-FieldChanges decodeReply(std::span<const std::uint8_t> reply, std::int16_t cmdType,
-                         std::int16_t paramIndex, std::string_view startText);
+FieldChanges decodeReply(std::span<const std::uint8_t> reply, Kind cmdType, std::int16_t paramIndex,
+                         std::string_view startText);

@@ -18,14 +18,16 @@ struct Refusal
 
 template <typename T> using Checked = std::variant<T, Refusal>;
 
-// Request kinds, recorded as CmdType for the reply decoding.
-namespace Kind {
-constexpr std::int16_t Measurement = 1;
-constexpr std::int16_t SingleRead = 2; // parameter or resistance
-constexpr std::int16_t ParameterWrite = 3;
-constexpr std::int16_t AddressChange = 5;
-constexpr std::int16_t AddressRead = 6;
-} // namespace Kind
+// Request kinds, recorded as CmdType for the reply decoding; None until the first request.
+enum class Kind : std::int16_t
+{
+    None = 0,
+    Measurement = 1,
+    SingleRead = 2, // parameter or resistance
+    ParameterWrite = 3,
+    AddressChange = 5,
+    AddressRead = 6,
+};
 
 // Read indices for the single-value reads (ParamIndex).
 inline constexpr std::int16_t kHighPointIndex = 7; // txtRA

@@ -16,7 +16,7 @@
 
 struct TransactionState
 {
-    std::int16_t CmdType = 0;    // kind of the last request sent
+    Kind CmdType = Kind::None;   // kind of the last request sent
     std::int16_t ParamIndex = 0; // index of the last single-value read: 0..5, 7 or 8
     std::int16_t RecLen = 0;     // expected reply length, the receive threshold
     std::string CmdText;         // the request text
@@ -35,9 +35,9 @@ public:
     // Send sequences (sendsequence.cpp). The port-first send tests the port before anything
     // else (reads); the port-last send prepares and shows the frame first and tests the port
     // last (writes).
-    void portFirstSend(std::int16_t kind, std::optional<std::int16_t> readIndex,
-                       const FrameBytes& bytes, HexRule rule);
-    void portLastSend(std::int16_t kind, const FrameBytes& bytes);
+    void portFirstSend(Kind kind, std::optional<std::int16_t> readIndex, const FrameBytes& bytes,
+                       HexRule rule);
+    void portLastSend(Kind kind, const FrameBytes& bytes);
 
     // The serial control's event handler (replyhandler.cpp).
     void OnComm();
@@ -64,6 +64,11 @@ public:
     void cmdCataluteClick();
 
 private:
+    // The value of an accepted request; for a refused one, its message is shown and the result
+    // is nullptr. The pointer is into checked.
+    template <typename T> const T* acceptedOrShown(const Checked<T>& checked);
+    template <typename T> const T* acceptedOrShown(const Checked<T>&& checked) = delete;
+
     Form& m_form;
     SerialControl& m_port;
     LinkState& m_link;
@@ -71,3 +76,12 @@ private:
     std::vector<std::uint8_t> m_reply; // reused for every event, so a reply costs no allocation
     bool m_tickRunning = false;
 };
+
+template <typename T> const T* Transactions::acceptedOrShown(const Checked<T>& checked)
+{
+    if (const auto* refusal = std::get_if<Refusal>(&checked)) {
+        m_form.showMessage(refusal->message);
+        return nullptr;
+    }
+    return &std::get<T>(checked);
+}
