@@ -1,6 +1,7 @@
 // The two PT100 resistance reads and the computation of the slope LA and offset OF.
 #include "codec/number.h"
 #include "transactions/messages.h"
+#include "transactions/registermap.h"
 #include "transactions/requests.h"
 #include "transactions/singleread.h"
 #include "transactions/transactions.h"
@@ -40,7 +41,7 @@ std::string wholeNumberText(double value)
 FrameBytes resistanceReadFrame(std::string_view station, std::string_view function,
                                std::string_view start)
 {
-    return singleReadFrame(8, station, function, start);
+    return singleReadFrame(RegisterMap::kResistanceOffset, station, function, start);
 }
 
 Checked<CalibrationResult> calibrate(std::string_view rl, std::string_view rh, std::string_view rb,

@@ -1,13 +1,20 @@
 // Reading the device's address and giving it a new one.
 #include "codec/number.h"
 #include "transactions/messages.h"
+#include "transactions/registermap.h"
 #include "transactions/requests.h"
 #include "transactions/transactions.h"
 
 FrameBytes addressReadFrame()
 {
-    // Station 250 is answered by the device whatever its own address is.
-    return FrameBytes{0xFA, 0x03, 0, 0, 0, 0x01};
+    // Sent to the station every sensor answers, whatever its own address is.
+    using namespace RegisterMap;
+    return FrameBytes{kAddressReadStation,
+                      kReadHolding,
+                      highByte(kAddressReadRegister),
+                      lowByte(kAddressReadRegister),
+                      0,
+                      1};
 }
 
 Checked<FrameBytes> addressChangeRequest(std::string_view oldAddress, std::string_view newAddress)
@@ -33,7 +40,9 @@ Checked<FrameBytes> addressChangeRequest(std::string_view oldAddress, std::strin
         return Refusal{oldWhole < 0 ? Msg::kAddressZero : Msg::kAddressAbove};
     if (!newByte)
         return Refusal{Msg::kAddressZero};
-    return FrameBytes{*oldByte, 6, 0x0B, 0, 0, *newByte};
+    using namespace RegisterMap;
+    return FrameBytes{*oldByte, kWriteSingle, highByte(kAddressRegister), lowByte(kAddressRegister),
+                      0,        *newByte};
 }
 
 void Transactions::cmdReadAddClick()

@@ -2,15 +2,14 @@
 
 #include "codec/crc16.h"
 #include "codec/hextext.h"
+#include "transactions/registermap.h"
 
 #include <array>
 
+using namespace RegisterMap;
+
 namespace {
 
-constexpr std::uint8_t kExceptionFlag = 0x80;
-constexpr std::uint8_t kAddressReadStation = 250;
-constexpr std::uint16_t kAddressRegister = 0x0B00;
-constexpr std::uint16_t kFirstParameterRegister = 0x0A00;
 constexpr std::size_t kMinimumFrame = 4; // station, function, two CRC bytes
 
 int hexDigit(char c)
@@ -26,8 +25,7 @@ int hexDigit(char c)
 
 std::string hex4(std::uint16_t v)
 {
-    return "0x" + FormatHex(static_cast<std::uint8_t>(v >> 8)) +
-           FormatHex(static_cast<std::uint8_t>(v & 0xFF));
+    return "0x" + FormatHex(highByte(v)) + FormatHex(lowByte(v));
 }
 
 std::string stationText(std::uint8_t station)
@@ -45,7 +43,7 @@ std::uint16_t word(std::span<const std::uint8_t> f, std::size_t at)
 
 bool isRead(std::uint8_t function)
 {
-    return function == 3 || function == 4;
+    return function == kReadHolding || function == kReadInput;
 }
 
 } // namespace
@@ -115,12 +113,12 @@ std::string explainReply(std::span<const std::uint8_t> reply)
         out = "异常应答：" + stationText(reply[0]) + "，功能码" +
               FormatHex(static_cast<std::uint8_t>(function & ~kExceptionFlag)) + "，异常码" +
               FormatHex(code) + "（" + std::string(exceptionMeaning(code)) + "）";
-        frameLength = 5;
+        frameLength = kExceptionReplyLength;
     } else {
         out = stationText(reply[0]) + "，功能码" + FormatHex(function);
         if (isRead(function)) {
             out += "，数据" + std::to_string(reply[2]) + "字节";
-            frameLength = 5 + std::size_t{reply[2]};
+            frameLength = kReadReplyOverhead + std::size_t{reply[2]};
         }
     }
     if (frameLength > n) {
@@ -154,18 +152,19 @@ std::string describeRequest(std::span<const std::uint8_t> frame)
     const std::string regAndCount =
         "，起始寄存器" + std::to_string(reg) + "，数量" + std::to_string(value);
 
-    if (function == 3 && station == kAddressReadStation && reg == 0 && value == 1)
+    if (function == kReadHolding && station == kAddressReadStation && reg == kAddressReadRegister &&
+        value == 1)
         return "读设备地址：发往站号250，任何地址的传感器都应答";
-    if (function == 3)
+    if (function == kReadHolding)
         return "读保持寄存器：" + stationText(station) + regAndCount;
-    if (function == 4)
+    if (function == kReadInput)
         return "读输入寄存器：" + stationText(station) + regAndCount;
-    if (function == 6 && reg == kAddressRegister)
+    if (function == kWriteSingle && reg == kAddressRegister)
         return "修改设备地址：" + stationText(station) + "改为" + std::to_string(value) +
                "，寄存器" + hex4(reg);
-    if (function == 6) {
-        const int offset = reg - kFirstParameterRegister;
-        const std::string what = (offset >= 0 && offset <= 10 && offset % 2 == 0)
+    if (function == kWriteSingle) {
+        const int offset = reg - kFirstParameterWrite;
+        const std::string what = (offset >= 0 && offset < 2 * kParameterCount && offset % 2 == 0)
                                      ? "写参数" + std::to_string(offset / 2)
                                      : std::string("写单个寄存器");
         return what + "：" + stationText(station) + "，寄存器" + hex4(reg) + "，值" +

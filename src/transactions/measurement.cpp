@@ -1,6 +1,7 @@
 // The single read: its input tests, its frame and the click of comDoOnce.
 #include "codec/number.h"
 #include "transactions/messages.h"
+#include "transactions/registermap.h"
 #include "transactions/requests.h"
 #include "transactions/transactions.h"
 
@@ -19,7 +20,7 @@ Checked<FrameBytes> measurementRequest(const MeasurementTexts& t)
     if (!start)
         return Refusal{Msg::kBadStart};
     const double count = integerPart(*length);
-    if (count < 1 || count > 7)
+    if (count < RegisterMap::kMinMeasurementCount || count > RegisterMap::kMaxMeasurementCount)
         return Refusal{Msg::kLengthRange};
 
     // Station, function and start get no range test: a value that is no byte is sent as 0.

@@ -1,6 +1,7 @@
 // The six parameter reads and writes: their frames and the two click handlers.
 #include "codec/number.h"
 #include "transactions/messages.h"
+#include "transactions/registermap.h"
 #include "transactions/requests.h"
 #include "transactions/singleread.h"
 #include "transactions/transactions.h"
@@ -35,7 +36,7 @@ std::optional<float> minimumCode(std::string_view text)
 FrameBytes parameterReadFrame(int i, std::string_view station, std::string_view function,
                               std::string_view start)
 {
-    return singleReadFrame(i + 2, station, function, start);
+    return singleReadFrame(RegisterMap::parameterReadOffset(i), station, function, start);
 }
 
 Checked<FrameBytes> parameterWriteRequest(int i, std::string_view value, std::string_view station)
@@ -68,13 +69,11 @@ Checked<FrameBytes> parameterWriteRequest(int i, std::string_view value, std::st
     if (!stationByte)
         return Refusal{Msg::kBadStation};
 
+    using namespace RegisterMap;
     const auto word = static_cast<std::uint16_t>(n);
-    return FrameBytes{*stationByte,
-                      6,
-                      0x0A,
-                      static_cast<std::uint8_t>(2 * i),
-                      static_cast<std::uint8_t>(word / 256),
-                      static_cast<std::uint8_t>(word % 256)};
+    const std::uint16_t reg = parameterWriteRegister(i);
+    return FrameBytes{*stationByte, kWriteSingle,   highByte(reg),
+                      lowByte(reg), highByte(word), lowByte(word)};
 }
 
 void Transactions::cmdREADClick(int i)

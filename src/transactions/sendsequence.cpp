@@ -4,6 +4,7 @@
 #include "codec/crc16.h"
 #include "codec/hextext.h"
 #include "transactions/messages.h"
+#include "transactions/registermap.h"
 #include "transactions/transactions.h"
 
 namespace {
@@ -51,7 +52,7 @@ void Transactions::portFirstSend(Kind kind, std::optional<std::int16_t> readInde
     m_form.bringToFront(Lamp::Yellow);
     prepareControl(m_port);
     const Frame frame = completeFrame(bytes, m_state);
-    m_state.RecLen = static_cast<std::int16_t>(2 * frame[5] + 5);
+    m_state.RecLen = static_cast<std::int16_t>(RegisterMap::readReplyLength(frame[5]));
     (void)m_port.setRThreshold(m_state.RecLen);
     m_state.CmdType = kind;
     (void)m_port.output(frame);
@@ -68,8 +69,8 @@ void Transactions::portLastSend(Kind kind, const FrameBytes& bytes)
     const Frame frame = completeFrame(bytes, m_state);
     m_state.CmdText = requestText(frame, HexRule::FormatHex);
     if (kind == Kind::AddressChange)
-        m_state.RecLen = 6;
-    (void)m_port.setRThreshold(6);
+        m_state.RecLen = RegisterMap::kWriteReplyThreshold;
+    (void)m_port.setRThreshold(RegisterMap::kWriteReplyThreshold);
     m_form.setText(Field::txtCommand, m_state.CmdText);
 
     if (m_port.portOpen()) {

@@ -13,6 +13,9 @@
 #include <span>
 #include <vector>
 
+// The sensor's own copy of the map, kept apart from the tool's (transactions/registermap.h) on
+// purpose: this is the other end of the line, and a misreading shared by both ends would pass
+// every test.
 inline constexpr std::uint8_t kAddressReadStation = 250;
 inline constexpr std::uint16_t kFirstParamWrite = 0x0A00;
 inline constexpr std::uint16_t kAddressWrite = 0x0B00;

@@ -1,5 +1,6 @@
-// The frame of a one-register read at the start field plus an offset: parameter i reads start
-// + i + 2, the PT100 resistance start + 8. Bytes that cannot be formed are sent as 0.
+// The frame of a one-register read at the start field plus an offset (registermap.h gives the
+// offsets of the parameters and of the PT100 resistance). Bytes that cannot be formed are sent
+// as 0.
 #pragma once
 
 #include "transactions/requests.h"
