@@ -107,7 +107,7 @@ bool QtSerialControl::setPortOpen(bool open)
     }
     if (m_serial.isOpen())
         return false;
-    const std::string device = deviceName();
+    const std::string device = deviceForPort(m_commPort, m_programDir);
     if (device.empty())
         return false;
     // Qt names its lock file after the last part of the path; opening the link's target makes
@@ -133,10 +133,9 @@ bool QtSerialControl::portOpen() const
     return m_serial.isOpen();
 }
 
-bool QtSerialControl::setInputMode(InputMode mode)
+bool QtSerialControl::setInputMode(InputMode)
 {
-    // Both modes hand the bytes over unchanged; the mode is kept for callers that read it back.
-    m_inputMode = mode;
+    // Both modes hand the bytes over unchanged, so there is nothing to keep.
     return true;
 }
 
@@ -229,11 +228,6 @@ std::int16_t QtSerialControl::commEvent() const
 void QtSerialControl::setOnComm(std::function<void()> handler)
 {
     m_onComm = handler ? std::make_shared<std::function<void()>>(std::move(handler)) : nullptr;
-}
-
-std::string QtSerialControl::deviceName() const
-{
-    return deviceForPort(m_commPort, m_programDir);
 }
 
 std::size_t QtSerialControl::inBufferCount() const

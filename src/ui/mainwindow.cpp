@@ -1,16 +1,13 @@
 #include "ui/mainwindow.h"
 
 #include "serial/portlists.h"
+#include "ui/controlfactory.h"
 #include "ui/controltable.h"
-#include "ui/framebox.h"
-#include "ui/linewidget.h"
 #include "ui/pictures.h"
 #include "ui/windowhelp.h"
 #include "ui/windowtexts.h"
 
 #include <QComboBox>
-#include <QFont>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,8 +23,6 @@
 namespace {
 
 const QColor kWindowGrey(224, 224, 224);
-const QColor kRed(255, 0, 0);
-const QColor kBlackText(0, 0, 0);
 
 QString qs(std::string_view text)
 {
@@ -37,36 +32,6 @@ QString qs(std::string_view text)
 std::string indexedName(std::string_view array, int index)
 {
     return std::string(array) + '(' + std::to_string(index) + ')';
-}
-
-QFont fontOf(FontFace face, const QFont& inherited)
-{
-    QFont font = inherited;
-    switch (face) {
-    case FontFace::SongBold14:
-        font = QFont(QStringLiteral("宋体"));
-        font.setPointSizeF(14.25);
-        font.setBold(true);
-        break;
-    case FontFace::SansSerif18:
-        font = QFont(QStringLiteral("MS Sans Serif"));
-        font.setPointSizeF(18);
-        break;
-    case FontFace::Song15:
-        font = QFont(QStringLiteral("宋体"));
-        font.setPointSizeF(15);
-        break;
-    case FontFace::Default:
-        break;
-    }
-    return font;
-}
-
-void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
 }
 
 QMessageBox::Icon boxIcon(MessageIcon icon)
@@ -106,7 +71,9 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     mapFields();
     wireHandlers();
     startUp();
-    installWindowHelp(*this, programDir);
+    installWindowHelp({m_portList, qobject_cast<QPlainTextEdit*>(control("txtState")),
+                       qobject_cast<QLineEdit*>(control("txtCommand"))},
+                      *this, programDir);
 }
 
 MainWindow::~MainWindow()
@@ -125,8 +92,8 @@ void MainWindow::buildControls()
         m_controls.emplace(row.name, widget);
     }
     // Captions, lines and lamp pictures are painted on their container, beneath every box,
-    // button and list in it (as the form this window replaces drew them): a text box that
-    // overlaps a label's rectangle stays whole. Lowered last to first, they keep their own order.
+    // button and list in it, so that a text box that overlaps a label's rectangle stays whole.
+    // Lowered last to first, they keep their own order.
     const auto rows = controlTable();
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         if (row->kind == ControlKind::Label || row->kind == ControlKind::Line ||
@@ -137,104 +104,6 @@ void MainWindow::buildControls()
     m_timer = new QTimer(control("Frame2"));
     m_timer->setObjectName(QStringLiteral("Timer2"));
     m_timer->setTimerType(Qt::PreciseTimer);
-}
-
-QWidget* MainWindow::createControl(const ControlRow& row, QWidget* container)
-{
-    const ControlLook& look = row.look;
-    const QString text = qs(row.text);
-    QWidget* widget = nullptr;
-    bool fillsBackground = false;
-    QPalette::ColorRole textRole = QPalette::WindowText;
-
-    switch (row.kind) {
-    case ControlKind::Frame:
-        widget = new FrameBox(text, container);
-        fillsBackground = true;
-        break;
-    case ControlKind::Label: {
-        auto* label = new QLabel(container);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setAlignment((look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-        label->setText(text);
-        widget = label;
-        fillsBackground = look.background != Background::Transparent;
-        if (look.background == Background::System)
-            setColour(label, QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
-        break;
-    }
-    case ControlKind::TextBox: {
-        auto* edit = new QLineEdit(text, container);
-        edit->setAlignment(look.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        widget = edit;
-        textRole = QPalette::Text;
-        break;
-    }
-    case ControlKind::MultiLineTextBox: {
-        auto* edit = new QPlainTextEdit(text, container);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->setTabChangesFocus(true);
-        widget = edit;
-        textRole = QPalette::Text;
-        break;
-    }
-    case ControlKind::Button:
-        widget = new QPushButton(text, container);
-        textRole = QPalette::ButtonText;
-        break;
-    case ControlKind::ComboBox: {
-        auto* combo = new QComboBox(container);
-        combo->setEditable(true);
-        combo->setEditText(text);
-        widget = combo;
-        textRole = QPalette::Text;
-        break;
-    }
-    case ControlKind::Picture: {
-        auto* picture = new QFrame(container);
-        if (look.border) {
-            picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            picture->setLineWidth(2);
-        }
-        widget = picture;
-        fillsBackground = true;
-        break;
-    }
-    case ControlKind::Image: {
-        auto* image = new QLabel(container);
-        image->setPixmap(lampPixmap(look.picture));
-        image->setScaledContents(true);
-        widget = image;
-        // An opaque ground, so the lamp in front hides the ones behind it.
-        fillsBackground = true;
-        break;
-    }
-    case ControlKind::Line:
-        widget =
-            new LineWidget(QPoint(twipsToPixels(row.left), twipsToPixels(row.top)),
-                           QPoint(twipsToPixels(row.width), twipsToPixels(row.height)), container);
-        break;
-    }
-
-    if (row.kind != ControlKind::Line) {
-        // A fixed size also spares every later setText a layout request to the container.
-        widget->setFixedSize(twipsToPixels(row.width), twipsToPixels(row.height));
-        widget->move(twipsToPixels(row.left), twipsToPixels(row.top));
-    }
-    widget->setAutoFillBackground(fillsBackground);
-    if (look.font != FontFace::Default)
-        widget->setFont(fontOf(look.font, widget->font()));
-    if (look.colour == TextColour::Red)
-        setColour(widget, textRole, kRed);
-    else if (look.colour == TextColour::Black)
-        setColour(widget, textRole, kBlackText);
-    if (!look.toolTip.empty())
-        widget->setToolTip(qs(look.toolTip));
-    if (look.disabled)
-        widget->setEnabled(false);
-    return widget;
 }
 
 void MainWindow::setUpLists()
@@ -333,12 +202,6 @@ QWidget* MainWindow::control(std::string_view name) const
     return found == m_controls.end() ? nullptr : found->second;
 }
 
-void MainWindow::setControlToolTip(std::string_view name, const QString& toolTip)
-{
-    if (QWidget* widget = control(name))
-        widget->setToolTip(toolTip);
-}
-
 QPushButton* MainWindow::button(std::string_view name) const
 {
     return qobject_cast<QPushButton*>(control(name));
@@ -358,8 +221,8 @@ void MainWindow::setText(Field field, std::string_view text)
 {
     const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
     const QString value = qs(text);
-    // A reply that repeats a value leaves the box alone: no repaint, and a caret the user has
-    // put there stays where it is.
+    // A value that repeats leaves a one-line box or a label alone: no repaint, and a caret the
+    // user has put there stays where it is. The reply text is set every time.
     if (widget.lineEdit) {
         if (widget.lineEdit->text() != value)
             widget.lineEdit->setText(value);
@@ -397,7 +260,7 @@ void MainWindow::bringToFront(Lamp lamp)
 
 void MainWindow::setTimerInterval(int milliseconds)
 {
-    // As the original timer: a new interval starts the count again, 0 stops the ticks.
+    // A new interval starts the count again; 0 stops the ticks.
     m_timer->setInterval(milliseconds);
     if (milliseconds <= 0)
         m_timer->stop();

@@ -1,7 +1,6 @@
 #include "ui/windowhelp.h"
 
 #include "transactions/lineexplain.h"
-#include "ui/mainwindow.h"
 #include "ui/portlistdelegate.h"
 
 #include <QAbstractItemView>
@@ -25,8 +24,8 @@ QString explained(const QString& text, std::string (*explain)(std::span<const st
 class PortListWatcher : public QObject
 {
 public:
-    PortListWatcher(MainWindow& window, QComboBox* list, PortListDelegate* rows)
-        : QObject(list), m_window(window), m_list(list), m_view(list->view()), m_rows(rows)
+    PortListWatcher(const PortForm& ports, QComboBox* list, PortListDelegate* rows)
+        : QObject(list), m_ports(ports), m_list(list), m_view(list->view()), m_rows(rows)
     {
         list->installEventFilter(this);
         list->view()->installEventFilter(this);
@@ -49,13 +48,13 @@ public:
 
     void updateToolTip()
     {
-        const PortDescription* d = m_rows->port(m_window.selectedPortEntry());
+        const PortDescription* d = m_rows->port(m_ports.selectedPortEntry());
         m_list->setToolTip(d ? QString::fromStdString(portToolTip(*d))
                              : QStringLiteral("没有选中的端口：请从列表中选择一个端口"));
     }
 
 private:
-    MainWindow& m_window;
+    const PortForm& m_ports;
     QComboBox* m_list;
     QObject* m_view;
     PortListDelegate* m_rows;
@@ -73,14 +72,15 @@ QString requestToolTip(const QString& txtCommandText)
     return explained(txtCommandText, describeRequest);
 }
 
-void installWindowHelp(MainWindow& window, const std::filesystem::path& programDir)
+void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
+                       const std::filesystem::path& programDir)
 {
-    if (auto* list = qobject_cast<QComboBox*>(window.control("Combo1")))
-        new PortListWatcher(window, list, new PortListDelegate(list, programDir));
-    if (auto* reply = qobject_cast<QPlainTextEdit*>(window.control("txtState")))
+    if (QComboBox* list = controls.portList)
+        new PortListWatcher(ports, list, new PortListDelegate(list, programDir));
+    if (QPlainTextEdit* reply = controls.reply)
         QObject::connect(reply, &QPlainTextEdit::textChanged, reply,
                          [reply] { reply->setToolTip(replyToolTip(reply->toPlainText())); });
-    if (auto* request = qobject_cast<QLineEdit*>(window.control("txtCommand")))
+    if (QLineEdit* request = controls.request)
         QObject::connect(request, &QLineEdit::textChanged, request,
                          [request](const QString& t) { request->setToolTip(requestToolTip(t)); });
 }

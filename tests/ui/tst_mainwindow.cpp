@@ -838,10 +838,8 @@ private slots:
         QCOMPARE(closer.last().title, shownTitle);
     }
 
-    void toolTipByName()
+    void controlByName()
     {
-        m_window->setControlToolTip("Combo1", QStringLiteral("/dev/ttyUSB0"));
-        QCOMPARE(find("Combo1")->toolTip(), QStringLiteral("/dev/ttyUSB0"));
         QVERIFY(m_window->control("cmdREAD(5)") == find("cmdREAD(5)"));
         QVERIFY(m_window->control("nothing") == nullptr);
     }

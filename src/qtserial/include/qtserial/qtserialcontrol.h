@@ -41,8 +41,6 @@ public:
     std::int16_t commEvent() const override;
     void setOnComm(std::function<void()> handler) override;
 
-    // The device the current port number opens, for the port list's tooltip.
-    std::string deviceName() const;
     // Bytes waiting in the receive buffer.
     std::size_t inBufferCount() const;
 
@@ -59,7 +57,6 @@ private:
     QSerialPort m_serial;
     std::int16_t m_commPort = 1;
     LineSettings m_settings;
-    InputMode m_inputMode = InputMode::Text;
     std::int16_t m_inputLen = 0;
     std::int16_t m_rThreshold = 0;
     std::int16_t m_event = CommEventCode::None;

@@ -9,6 +9,3 @@ inline constexpr std::array<std::string_view, 16> kPortEntries = {
     "COM9", "COM10", "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"};
 
 inline constexpr std::array<std::string_view, 4> kRateEntries = {"4800", "9600", "14400", "19200"};
-
-inline constexpr std::string_view kPortListInitialText = "COM4";
-inline constexpr std::string_view kRateListInitialText = "19200";

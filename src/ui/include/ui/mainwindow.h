@@ -40,7 +40,6 @@ public:
 
     // The control of that objectName ("cmdREAD(4)"), or nullptr.
     QWidget* control(std::string_view name) const;
-    void setControlToolTip(std::string_view name, const QString& toolTip);
 
     QtSerialControl& serialControl() { return m_serial; }
     const LinkState& linkState() const { return m_link; }
@@ -74,7 +73,6 @@ private:
     };
 
     void buildControls();
-    QWidget* createControl(const ControlRow& row, QWidget* container);
     void setUpLists();
     void mapFields();
     void wireHandlers();

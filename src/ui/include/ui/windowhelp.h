@@ -4,13 +4,26 @@
 // selection or frame of the window changes.
 #pragma once
 
+#include "serial/portform.h"
+
 #include <QString>
 
 #include <filesystem>
 
-class MainWindow;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
 
-void installWindowHelp(MainWindow& window, const std::filesystem::path& programDir);
+// The controls that get the help; ports tells which port entry is selected.
+struct HelpedControls
+{
+    QComboBox* portList = nullptr;   // Combo1
+    QPlainTextEdit* reply = nullptr; // txtState
+    QLineEdit* request = nullptr;    // txtCommand
+};
+
+void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
+                       const std::filesystem::path& programDir);
 
 // The tooltips of txtState and txtCommand for the texts they show; empty for an empty text or
 // one that is not hexadecimal groups.
