@@ -4,6 +4,7 @@
 #pragma once
 
 #include "transactions/form.h"
+#include "ui/controltable.h"
 
 #include <array>
 #include <functional>
@@ -14,12 +15,10 @@ class MapForm : public Form
 public:
     MapForm()
     {
-        // The window's initial texts of the measurement read's fields.
+        // The window's initial texts: its control table's, then the start-up's station "1".
+        for (int i = 0; i < kFieldCount; ++i)
+            set(static_cast<Field>(i), controlText(fieldName(static_cast<Field>(i))));
         set(Field::txtStationID, "1");
-        set(Field::txtFunID, "3");
-        set(Field::txtStartID, "0");
-        set(Field::txtDataLength, "2");
-        set(Field::txtTimerSet, "1000");
     }
 
     std::string text(Field f) const override { return m_texts[index(f)]; }

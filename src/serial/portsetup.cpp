@@ -24,11 +24,6 @@ std::int16_t rateOfEntry(std::size_t index)
     return static_cast<std::int16_t>(value ? integerPart(*value) : 0);
 }
 
-bool validPortEntry(int index)
-{
-    return index >= 0 && static_cast<std::size_t>(index) < kPortEntries.size();
-}
-
 bool validRateEntry(int index)
 {
     return index >= 0 && static_cast<std::size_t>(index) < kRateEntries.size();
@@ -46,12 +41,12 @@ bool PortSetup::closeAndTakeSelectedPort()
 {
     if (m_port.portOpen())
         m_port.setPortOpen(false);
-    const int entry = m_form.selectedPortEntry();
-    if (!validPortEntry(entry)) {
+    const std::int16_t port = portOfEntry(m_form.selectedPortEntry());
+    if (port == 0) {
         m_form.showMessage(kSelectPort);
         return false;
     }
-    m_port.setCommPort(static_cast<std::int16_t>(entry + 1));
+    m_port.setCommPort(port);
     m_link.CommNum = m_port.commPort();
     return true;
 }
@@ -128,13 +123,10 @@ void PortSetup::restoreControl()
             m_form.selectRateEntry(static_cast<int>(i));
     }
 
-    const std::string wanted = "COM" + integerText(m_link.CommNum);
-    for (std::size_t i = 0; i < kPortEntries.size(); ++i) {
-        if (kPortEntries[i] == wanted) {
-            m_form.selectPortEntry(static_cast<int>(i));
-            portSelected();
-            return;
-        }
+    if (const int entry = entryOfPort(m_link.CommNum); entry >= 0) {
+        m_form.selectPortEntry(entry);
+        portSelected();
+        return;
     }
     // Only a port number that was actually stored is worth a word; a first start stays quiet.
     if (m_storedUsable) {

@@ -155,3 +155,12 @@ std::span<const ControlRow> controlTable()
 {
     return kRows;
 }
+
+std::string_view controlText(std::string_view name)
+{
+    for (const ControlRow& row : kRows) {
+        if (row.name == name)
+            return row.text;
+    }
+    return {};
+}

@@ -1,5 +1,7 @@
 #include "ui/portlistdelegate.h"
 
+#include "serial/portlists.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -39,7 +41,7 @@ void PortListDelegate::refresh()
     const std::vector<AdapterInfo> adapters = systemAdapters();
     m_ports.clear();
     for (int row = 0; row < m_list->count(); ++row)
-        m_ports.push_back(describePort(row + 1, m_programDir, who, adapters));
+        m_ports.push_back(describePort(portOfEntry(row), m_programDir, who, adapters));
 
     // The popup is only as wide as the list unless told otherwise.
     QAbstractItemView* view = m_list->view();

@@ -88,7 +88,7 @@ public:
     std::vector<std::uint8_t> read(std::size_t count) { return m_pty.read(count); }
     bool write(const std::vector<std::uint8_t>& bytes) { return m_pty.write(bytes); }
     // Takes in what the tool wrote so far.
-    void drain() { m_pty.drain(); }
+    void drain() { m_pty.received(); }
 
 private:
     void pour(std::uint32_t seed)

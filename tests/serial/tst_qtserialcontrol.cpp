@@ -78,8 +78,8 @@ private slots:
         // Raw line: no byte is translated, swallowed or taken as a control character.
         const std::vector<std::uint8_t> all = sequence(256);
         QVERIFY(m_control->output(all));
-        QTRY_COMPARE(m_pty->drain().size(), all.size());
-        QCOMPARE(m_pty->drain(), all);
+        QTRY_COMPARE(m_pty->received().size(), all.size());
+        QCOMPARE(m_pty->received(), all);
     }
 
     void shouldRaiseReceiveAtThreshold_data()
@@ -362,7 +362,7 @@ private slots:
         QVERIFY(openControl());
         QVERIFY(!m_control->output(sequence(SerialControl::kTransmitBufferSize + 1)));
         QVERIFY(m_control->output(sequence(8)));
-        QTRY_COMPARE(m_pty->drain().size(), std::size_t{8});
+        QTRY_COMPARE(m_pty->received().size(), std::size_t{8});
     }
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "transactions/form.h"
+#include "ui/controltable.h"
 
 #include <array>
 #include <functional>
@@ -22,25 +23,10 @@ class FakeForm : public Form
 public:
     FakeForm()
     {
-        // The window's initial texts.
+        // The window's initial texts: its control table's, then the start-up's station "1".
+        for (int i = 0; i < kFieldCount; ++i)
+            set(static_cast<Field>(i), controlText(fieldName(static_cast<Field>(i))));
         set(Field::txtStationID, "1");
-        set(Field::txtFunID, "3");
-        set(Field::txtStartID, "0");
-        set(Field::txtDataLength, "2");
-        set(Field::txtTimerSet, "1000");
-        set(Field::lblCounter, "0");
-        set(Field::lblErrCounter, "0");
-        for (int i = 0; i < kValueBoxes; ++i)
-            set(txtValue(i), "0");
-        const char* params[] = {"1.0000", "0.00", "100", "0", "1", "1"};
-        for (int i = 0; i < kParameterBoxes; ++i)
-            set(txtsetValue(i), params[i]);
-        set(txtSetID(0), "1");
-        set(txtSetID(1), "1");
-        set(Field::txtRL, "100");
-        set(Field::TXTRH, "127.08");
-        set(Field::txtRA, "0");
-        set(Field::txtRB, "0");
         colors.fill(-1);
     }
 

@@ -84,14 +84,15 @@ public:
         return out;
     }
 
-    // Everything the far end received so far, accumulated over calls (never blocks).
-    const std::vector<std::uint8_t>& drain()
+    // Everything the far end received so far, accumulated over calls (never blocks). What it
+    // takes in is no longer there for read().
+    const std::vector<std::uint8_t>& received()
     {
         std::uint8_t chunk[4096];
         ssize_t n = 0;
         while ((n = ::read(m_master, chunk, sizeof chunk)) > 0)
-            m_drained.insert(m_drained.end(), chunk, chunk + n);
-        return m_drained;
+            m_received.insert(m_received.end(), chunk, chunk + n);
+        return m_received;
     }
     // Waits (up to two seconds) until the kernel holds at least one byte for the slave side.
     bool slaveHasInput() const
@@ -134,5 +135,5 @@ private:
     int m_master = -1;
     int m_slave = -1;
     std::string m_slavePath;
-    std::vector<std::uint8_t> m_drained;
+    std::vector<std::uint8_t> m_received;
 };

@@ -91,3 +91,6 @@ constexpr int twipsToPixels(int twips)
 }
 
 std::span<const ControlRow> controlTable();
+
+// The caption or initial text of the control of that name; empty when there is none.
+std::string_view controlText(std::string_view name);
