@@ -3,11 +3,11 @@
 // context switches, summed over all of its threads, are read at the start and at the end of
 // the window. Every wake-up of a thread costs one switch. Target: at most one per second.
 #include "childprocess.h"
+#include "countoption.h"
+#include "fixedsensor.h"
 #include "monotonic.h"
 #include "procstat.h"
-#include "programdir.h"
 #include "report.h"
-#include "simchild.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -33,36 +33,26 @@ bool holds(pid_t pid, const std::string& device)
 
 int main(int argc, char** argv)
 {
-    int seconds = 30;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc)
-            seconds = std::max(1, std::atoi(argv[++i]));
-        else {
-            std::fprintf(stderr, "usage: %s [--seconds N]\n", argv[0]);
-            return 2;
-        }
-    }
+    const std::optional<int> seconds = countOption(argc, argv, "--seconds", 30);
+    if (!seconds)
+        return 2;
     Report report("idle");
-    SimChild sim;
-    std::string error;
-    if (!sim.start(QX_SIM_PATH, {"--fixed"}, error)) {
-        report.broken(error);
+    const FixedSensor sensor;
+    if (!sensor.ok()) {
+        report.broken(sensor.error());
         return report.exitCode();
     }
-    ProgramDir dir;
-    dir.writeSettings(5, 9600);
-    dir.linkPort(5, sim.slavePath());
-    const std::string tool = copyProgram(QX_TOOL_PATH, dir.path().string());
+    std::string error;
+    const std::string tool = copyProgram(QX_TOOL_PATH, sensor.dir().path().string());
     ChildProcess child;
     if (!child.start(tool, {"QT_QPA_PLATFORM=offscreen"}, error)) {
         report.broken(error);
         return report.exitCode();
     }
     const std::int64_t begin = monotonicNs();
-    while (!holds(child.pid(), sim.slavePath()) && monotonicNs() - begin < 10'000'000'000LL)
+    while (!holds(child.pid(), sensor.device()) && monotonicNs() - begin < 10'000'000'000LL)
         usleep(20'000);
-    if (!holds(child.pid(), sim.slavePath())) {
+    if (!holds(child.pid(), sensor.device())) {
         report.broken("the tool did not open its port");
         return report.exitCode();
     }
@@ -70,7 +60,7 @@ int main(int argc, char** argv)
     const ContextSwitches a = contextSwitches(child.pid());
     const double cpuA = processCpuUs(child.pid());
     const std::int64_t t0 = monotonicNs();
-    sleep(unsigned(seconds));
+    sleep(unsigned(*seconds));
     const ContextSwitches b = contextSwitches(child.pid());
     const double cpuB = processCpuUs(child.pid());
     const double elapsed = double(monotonicNs() - t0) / 1e9;

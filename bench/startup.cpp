@@ -5,11 +5,11 @@
 // started the same way and ended once its CPU time has stopped moving.
 // Targets: median exec-to-shown below 150 ms; peak RSS below 40 MiB.
 #include "childprocess.h"
+#include "countoption.h"
+#include "fixedsensor.h"
 #include "monotonic.h"
 #include "procstat.h"
-#include "programdir.h"
 #include "report.h"
-#include "simchild.h"
 #include "stats.h"
 
 #include <algorithm>
@@ -20,34 +20,24 @@
 
 int main(int argc, char** argv)
 {
-    int runs = 20;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
+    const std::optional<int> runs = countOption(argc, argv, "--runs", 20);
+    if (!runs)
+        return 2;
     Report report("startup");
-    SimChild sim;
-    std::string error;
-    if (!sim.start(QX_SIM_PATH, {"--fixed"}, error)) {
-        report.broken(error);
+    const FixedSensor sensor;
+    if (!sensor.ok()) {
+        report.broken(sensor.error());
         return report.exitCode();
     }
-    ProgramDir dir;
-    dir.writeSettings(5, 9600);
-    dir.linkPort(5, sim.slavePath());
-    const std::string probe = copyProgram(QX_PROBE_PATH, dir.path().string());
-    const std::string tool = copyProgram(QX_TOOL_PATH, dir.path().string());
+    std::string error;
+    const std::string probe = copyProgram(QX_PROBE_PATH, sensor.dir().path().string());
+    const std::string tool = copyProgram(QX_TOOL_PATH, sensor.dir().path().string());
     const std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen"};
 
     std::vector<double> startMs;
     long probePeak = 0;
     double firstMs = -1;
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < *runs; ++r) {
         ChildProcess child;
         const std::int64_t t0 = monotonicNs();
         if (!child.start(probe, env, error)) {

@@ -1,0 +1,12 @@
+#include "fixedsensor.h"
+
+FixedSensor::FixedSensor()
+{
+    if (!m_sim.start(QX_SIM_PATH, {"--fixed"}, m_error)) {
+        if (m_error.empty())
+            m_error = "the simulated sensor did not start";
+        return;
+    }
+    m_dir.writeSettings(5, 9600);
+    m_dir.linkPort(5, m_sim.slavePath());
+}
