@@ -65,17 +65,9 @@ private slots:
     void addressReadWithPortClosed()
     {
         QFETCH(bool, commOK);
-        Rig r;
-        r.serial.open = false;
-        r.link.CommOK = commOK;
-        r.tx.cmdReadAddClick();
-        QVERIFY(r.form.messages.empty());
-        QVERIFY(r.serial.written.empty());
-        QCOMPARE(r.form.text(Field::txtCommand), std::string("FA 03 00 00 00 01 91 81 "));
-        QCOMPARE(r.tx.state().CmdType, Kind::AddressRead);
-        QCOMPARE(r.serial.rThreshold, std::int16_t(6));
-        QCOMPARE(r.form.lamp, Lamp::NotConnected);
-        QCOMPARE(r.link.CommOK, commOK);
+        checkWriteWithPortClosed(
+            commOK, [](Transactions& tx) { tx.cmdReadAddClick(); }, "FA 03 00 00 00 01 91 81 ",
+            Kind::AddressRead);
     }
 
     void addressReadReplyRetargetsTheNextRequest()

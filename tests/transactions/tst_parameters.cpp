@@ -226,17 +226,10 @@ private slots:
     void writeWithPortClosed()
     {
         QFETCH(bool, commOK);
-        Rig r;
-        r.serial.open = false;
-        r.link.CommOK = commOK;
-        r.tx.cmdSetClick(0); // "1.0000" at start-up
-        QVERIFY(r.form.messages.empty());
-        QVERIFY(r.serial.written.empty());
-        QCOMPARE(r.form.text(Field::txtCommand), std::string("01 06 0A 00 27 10 90 2E "));
-        QCOMPARE(r.tx.state().CmdType, Kind::ParameterWrite);
-        QCOMPARE(r.serial.rThreshold, std::int16_t(6));
-        QCOMPARE(r.form.lamp, Lamp::NotConnected);
-        QCOMPARE(r.link.CommOK, commOK);
+        // txtsetValue(0) holds "1.0000" at start-up.
+        checkWriteWithPortClosed(
+            commOK, [](Transactions& tx) { tx.cmdSetClick(0); }, "01 06 0A 00 27 10 90 2E ",
+            Kind::ParameterWrite);
     }
 
     void read_data()
