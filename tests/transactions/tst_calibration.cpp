@@ -88,22 +88,9 @@ private slots:
         QFETCH(QString, function);
         QFETCH(QString, start);
         QFETCH(Bytes, frame);
-        Rig r;
-        r.form.set(Field::txtStationID, station.toStdString());
-        r.form.set(Field::txtFunID, function.toStdString());
-        r.form.set(Field::txtStartID, start.toStdString());
-        r.form.set(Field::txtState, " 99");
-        r.click(high);
-        QVERIFY(r.form.messages.empty());
-        QCOMPARE(r.serial.written.size(), std::size_t(1));
-        QCOMPARE(r.serial.written[0], frame);
-        QCOMPARE(r.serial.rThreshold, std::int16_t(7));
-        QCOMPARE(r.tx.state().RecLen, std::int16_t(7));
-        QCOMPARE(r.tx.state().CmdType, Kind::SingleRead);
-        QCOMPARE(r.tx.state().ParamIndex, std::int16_t(high ? 7 : 8));
-        QCOMPARE(r.form.text(Field::txtCommand), reference::patternText(frame));
-        QCOMPARE(r.form.text(Field::txtState), std::string());
-        QCOMPARE(r.form.lamp, Lamp::Yellow);
+        checkSingleRead(
+            [high](Transactions& tx) { high ? tx.cmdRead0Click() : tx.txtRead100Click(); }, station,
+            function, start, frame, std::int16_t(high ? 7 : 8));
     }
 
     void resistanceReadWithPortClosed_data()

@@ -168,22 +168,10 @@ private slots:
         r.tx.cmdChangeIDClick();
 
         if (message.isEmpty()) {
-            QVERIFY(r.form.messages.empty());
-            QCOMPARE(r.serial.written.size(), std::size_t(1));
-            QCOMPARE(r.serial.written[0], frame);
-            QCOMPARE(r.serial.rThreshold, std::int16_t(6));
+            checkWriteSent(r, frame, Kind::AddressChange);
             QCOMPARE(r.tx.state().RecLen, std::int16_t(6));
-            QCOMPARE(r.tx.state().CmdType, Kind::AddressChange);
-            QCOMPARE(r.form.text(Field::txtCommand), reference::formatHexText(frame));
-            QCOMPARE(r.form.text(Field::txtState), std::string());
-            QCOMPARE(r.form.lamp, Lamp::Connected);
         } else {
-            QCOMPARE(r.form.messages.size(), std::size_t(1));
-            QCOMPARE(q(r.form.messages[0].text), message);
-            QCOMPARE(r.form.messages[0].icon, MessageIcon::None);
-            QCOMPARE(r.form.messages[0].title, std::string());
-            QVERIFY(r.serial.written.empty());
-            QCOMPARE(r.serial.calls.size(), callsBefore);
+            checkRefused(r, message, callsBefore);
             QCOMPARE(r.serial.rThreshold, std::int16_t(9));
             QCOMPARE(r.tx.state().RecLen, std::int16_t(9));
             QCOMPARE(r.tx.state().CmdType, Kind::Measurement);

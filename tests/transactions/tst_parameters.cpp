@@ -195,21 +195,9 @@ private slots:
 
         QCOMPARE(r.tx.state().ParamIndex, std::int16_t(2));
         if (message.isEmpty()) {
-            QVERIFY(r.form.messages.empty());
-            QCOMPARE(r.serial.written.size(), std::size_t(1));
-            QCOMPARE(r.serial.written[0], frame);
-            QCOMPARE(r.serial.rThreshold, std::int16_t(6));
-            QCOMPARE(r.tx.state().CmdType, Kind::ParameterWrite);
-            QCOMPARE(r.form.text(Field::txtCommand), reference::formatHexText(frame));
-            QCOMPARE(r.form.text(Field::txtState), std::string());
-            QCOMPARE(r.form.lamp, Lamp::Connected);
+            checkWriteSent(r, frame, Kind::ParameterWrite);
         } else {
-            QCOMPARE(r.form.messages.size(), std::size_t(1));
-            QCOMPARE(q(r.form.messages[0].text), message);
-            QCOMPARE(r.form.messages[0].icon, MessageIcon::None);
-            QCOMPARE(r.form.messages[0].title, std::string());
-            QVERIFY(r.serial.written.empty());
-            QCOMPARE(r.serial.calls.size(), callsBefore);
+            checkRefused(r, message, callsBefore);
             QCOMPARE(r.tx.state().CmdType, Kind::SingleRead);
             QCOMPARE(r.form.text(Field::txtCommand), commandBefore);
             QCOMPARE(r.form.text(Field::txtState), std::string(" 01 03 02 00 64 B9 AF"));
@@ -291,22 +279,8 @@ private slots:
         QFETCH(QString, function);
         QFETCH(QString, start);
         QFETCH(Bytes, frame);
-        Rig r;
-        r.form.set(Field::txtStationID, station.toStdString());
-        r.form.set(Field::txtFunID, function.toStdString());
-        r.form.set(Field::txtStartID, start.toStdString());
-        r.form.set(Field::txtState, " 99");
-        r.tx.cmdREADClick(i);
-        QVERIFY(r.form.messages.empty());
-        QCOMPARE(r.serial.written.size(), std::size_t(1));
-        QCOMPARE(r.serial.written[0], frame);
-        QCOMPARE(r.serial.rThreshold, std::int16_t(7));
-        QCOMPARE(r.tx.state().RecLen, std::int16_t(7));
-        QCOMPARE(r.tx.state().CmdType, Kind::SingleRead);
-        QCOMPARE(int(r.tx.state().ParamIndex), i);
-        QCOMPARE(r.form.text(Field::txtCommand), reference::patternText(frame));
-        QCOMPARE(r.form.text(Field::txtState), std::string());
-        QCOMPARE(r.form.lamp, Lamp::Yellow);
+        checkSingleRead([i](Transactions& tx) { tx.cmdREADClick(i); }, station, function, start,
+                        frame, static_cast<std::int16_t>(i));
     }
 
     void readWithPortClosed()
