@@ -40,8 +40,7 @@ int main(int argc, char** argv)
         return report.exitCode();
     }
     ProgramDir dir;
-    dir.writeSettings(5, 9600);
-    dir.linkPort(5, sensor.slavePath());
+    dir.openCom5On(sensor.slavePath());
     ToolWindow window(dir.path());
     QAbstractButton* once = window.button("comDoOnce");
     QLineEdit* temperature = window.lineEdit("txtValue(1)");

@@ -7,6 +7,5 @@ FixedSensor::FixedSensor()
             m_error = "the simulated sensor did not start";
         return;
     }
-    m_dir.writeSettings(5, 9600);
-    m_dir.linkPort(5, m_sim.slavePath());
+    m_dir.openCom5On(m_sim.slavePath());
 }

@@ -76,8 +76,7 @@ int main(int argc, char** argv)
         return report.exitCode();
     }
     ProgramDir dir;
-    dir.writeSettings(5, 9600);
-    dir.linkPort(5, sim.slavePath());
+    dir.openCom5On(sim.slavePath());
     ToolWindow window(dir.path());
     QAbstractButton* start = window.button("cmdOneM");
     QAbstractButton* stop = window.button("cmdStopOnce");

@@ -30,3 +30,9 @@ void ProgramDir::linkPort(int port, const std::string& device) const
     std::filesystem::remove(link, ec);
     std::filesystem::create_symlink(device, link);
 }
+
+void ProgramDir::openCom5On(const std::string& device) const
+{
+    writeSettings(5, 9600);
+    linkPort(5, device);
+}

@@ -19,6 +19,8 @@ public:
     void writeSettings(int port, int rate) const;
     // comN -> device.
     void linkPort(int port, const std::string& device) const;
+    // comm.set "5,9600" and com5 -> device: a tool started here opens COM5 on device.
+    void openCom5On(const std::string& device) const;
 
 private:
     std::filesystem::path m_path;
