@@ -20,7 +20,7 @@ esac
 
 # The window needs a display; say so before spending a minute on the build.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    echo "没有显示（DISPLAY 未设置）：请在桌面会话中运行，或用 ssh -X 登录后运行，或运行 xvfb-run $0 ${1:-}" >&2
+    echo "没有显示（DISPLAY 未设置）：请在桌面会话中运行，或用 ssh -X 登录后运行，或运行 xvfb-run $0${1:+ $1}" >&2
     exit 1
 fi
 
@@ -29,26 +29,26 @@ scripts/ensure-deps.sh
 # One progress line while building; the whole compiler output only when something fails.
 build=build-run
 mkdir -p "$build"
-log=$build/run-build.log
 started=$SECONDS
 if [ -t 1 ]; then tty=1; else tty=0; fi
 show() { if [ "$tty" = 1 ]; then printf '\r\033[K%s' "$1"; fi; }
+fail() {
+    show ""
+    echo "$1（完整输出在 $2）：" >&2
+    grep -v '^\[[0-9]*/[0-9]*\] ' "$2" >&2 || true
+    exit 1
+}
+show "配置 ..."
+cmake --preset run >"$build/configure.log" 2>&1 || fail "配置失败" "$build/configure.log"
 set +e
-{
-    cmake --preset run && cmake --build --preset run
-} 2>&1 | tee "$log" | while IFS= read -r line; do
+cmake --build --preset run 2>&1 | tee "$build/build.log" | while IFS= read -r line; do
     case "$line" in
         \[*/*\]*) show "构建 ${line%%]*}]" ;;
     esac
 done
 status=${PIPESTATUS[0]}
 set -e
-if [ "$status" -ne 0 ]; then
-    [ "$tty" = 1 ] && echo
-    echo "构建失败（完整输出在 $log）：" >&2
-    grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2 || true
-    exit "$status"
-fi
+[ "$status" -eq 0 ] || fail "构建失败" "$build/build.log"
 show ""
 echo "已构建 qx7719k-tool 和 qx7719k-sim（$((SECONDS - started)) 秒）"
 
