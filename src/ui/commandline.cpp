@@ -55,11 +55,13 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return refuse(parser.errorText());
     }
     if (parser.isSet(help)) {
-        // Without an application object the parser cannot know the program's name.
+        // The parser names the program by the application object, which does not exist yet.
         const QString program =
             arguments.isEmpty() ? kProgram : QFileInfo(arguments.first()).fileName();
+        const QString help = parser.helpText();
         result.exit = true;
-        result.output = parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+        result.output = QStringLiteral("Usage: ") + program + QStringLiteral(" [options]") +
+                        help.mid(help.indexOf('\n'));
         return result;
     }
     if (parser.isSet(version)) {

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 #include <cstdio>
 #include <functional>
@@ -221,6 +223,8 @@ int main(int argc, char** argv)
         say(QString("    txtsetValue(%1)=[%2]")
                 .arg(i)
                 .arg(textOf(QString("txtsetValue(%1)").arg(i))));
+        if (i == 3)
+            shoot("Frame1", "frame-commands-read.png");
     }
     shoot("Frame7", "frame-parameters.png");
     for (const char* v : {"1", "4", "5"}) {
@@ -277,6 +281,13 @@ int main(int argc, char** argv)
     generalRead("0", "7", "3");
     generalRead("0", "2", "4");
     generalRead("0", "2", "3");
+    setTextOf("txtStartID", "1");
+    click("cmdREAD(0)");
+    waitFor([] { return textOf("txtState").size() == 21; });
+    settle(50);
+    state("超始地址 1 读出(0)");
+    say("    txtsetValue(0)=[" + textOf("txtsetValue(0)") + "]");
+    setTextOf("txtStartID", "0");
 
     // Faults.
     const auto fault = [&sim](const QString& name) {
@@ -331,10 +342,12 @@ int main(int argc, char** argv)
 
     // Polling while the sensor is silent: the two counters part.
     fault("silence");
+    setTextOf("txtTimerSet", "200");
     click("cmdOneM");
     settle(1100);
     click("cmdStopOnce");
     state("循环 无应答 约1.1秒");
+    setTextOf("txtTimerSet", "1000");
     fault("none");
 
     // Input errors.
@@ -369,6 +382,15 @@ int main(int argc, char** argv)
     state("拔出后 单次");
     sim.command("plug");
     settle(300);
+    auto* ports = qobject_cast<QComboBox*>(find("Combo1"));
+    ports->setCurrentIndex(4);
+    emit ports->activated(4);
+    settle(100);
+    boxSeen("插回后在串口号中再选 COM5");
+    click("comDoOnce");
+    waitFor([] { return !textOf("txtState").isEmpty(); });
+    settle(100);
+    state("插回后再选 COM5 单次");
 
     if (argc == 3) {
         const QString check = QString::fromLocal8Bit(argv[2]);
@@ -378,6 +400,15 @@ int main(int argc, char** argv)
             return 1;
         settle(300);
         guide->grab().save(QDir(check).filePath("guide-window.png"));
+        // The whole guide as one tall picture, to read every section as the window renders it.
+        QTextDocument* document = guide->browser()->document()->clone(guide);
+        document->setTextWidth(920);
+        QImage page(920, static_cast<int>(document->size().height()), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        document->drawContents(&painter);
+        painter.end();
+        page.save(QDir(check).filePath("guide-full.png"));
         window.findChild<QAction*>("actAbout")->trigger();
         settle(300);
         if (QWidget* about = window.findChild<QWidget*>("aboutBox")) {
