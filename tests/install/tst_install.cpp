@@ -1,5 +1,6 @@
-// The installed folder as a user gets it: `cmake --install <build> --prefix DIR` into a
-// temporary prefix with a space in its path, then its desktop entry and icon checked, and the
+// The installed folder as a user gets it: `cmake --install <build> --prefix DIR --strip` into a
+// temporary prefix with a space in its path, then its desktop entry, icon, user guide and
+// stripped binaries checked, the installed tool's --version run without a display, and the
 // installed tool started (offscreen) on the installed simulator linked as com5 beside it, with a
 // comm.set there that names COM5. The tool must open that very device: proof that comm.set and
 // the link are looked up beside the installed executable.
@@ -8,14 +9,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <elf.h>
+
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -53,6 +61,39 @@ bool holdsDevice(qint64 pid, const fs::path& device)
     return false;
 }
 
+// The section names of a 64-bit ELF file; empty for anything else.
+std::set<std::string> elfSections(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    Elf64_Ehdr header{};
+    if (data.size() < static_cast<qsizetype>(sizeof header))
+        return {};
+    std::memcpy(&header, data.constData(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return {};
+    const auto sectionAt = [&data, &header](std::size_t i, Elf64_Shdr* out) {
+        const std::size_t at = header.e_shoff + i * sizeof(Elf64_Shdr);
+        if (at + sizeof(Elf64_Shdr) > static_cast<std::size_t>(data.size()))
+            return false;
+        std::memcpy(out, data.constData() + at, sizeof(Elf64_Shdr));
+        return true;
+    };
+    Elf64_Shdr names{};
+    if (!sectionAt(header.e_shstrndx, &names) ||
+        names.sh_offset + names.sh_size > static_cast<std::size_t>(data.size()))
+        return {};
+    std::set<std::string> sections;
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section{};
+        if (sectionAt(i, &section) && section.sh_name < names.sh_size)
+            sections.insert(data.constData() + names.sh_offset + section.sh_name);
+    }
+    return sections;
+}
+
 } // namespace
 
 class TestInstall : public QObject
@@ -66,7 +107,7 @@ private slots:
         m_prefix = m_dir.filePath("my tools/qx7719k");
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QX_CMAKE, {"--install", QX_BUILD_DIR, "--prefix", m_prefix});
+        install.start(QX_CMAKE, {"--install", QX_BUILD_DIR, "--prefix", m_prefix, "--strip"});
         QVERIFY(install.waitForFinished(120000));
         QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
                  install.readAll().constData());
@@ -89,6 +130,62 @@ private slots:
         QVERIFY2(file.isFile() && file.size() > 0, qPrintable(file.filePath()));
         if (executable)
             QVERIFY(file.isExecutable());
+    }
+
+    void shouldInstallStrippedBinaries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the tool") << "qx7719k-tool";
+        QTest::newRow("the simulated sensor") << "qx7719k-sim";
+    }
+    void shouldInstallStrippedBinaries()
+    {
+        QFETCH(QString, name);
+        const std::set<std::string> sections = elfSections(QDir(m_prefix).filePath(name));
+        QVERIFY(sections.count(".text"));
+        QVERIFY(!sections.count(".symtab"));
+        QVERIFY(!sections.count(".debug_info"));
+    }
+
+    // The guide the 使用说明 window opens: the source tree's, with every picture it shows.
+    void shouldInstallGuideWithItsScreenshots()
+    {
+        const QDir docs(QDir(m_prefix).filePath("docs"));
+        QFile installed(docs.filePath("guide.md"));
+        QFile source(QStringLiteral(QX_SOURCE_DIR "/docs/guide.md"));
+        QVERIFY(installed.open(QIODevice::ReadOnly));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray guide = installed.readAll();
+        QCOMPARE(guide, source.readAll());
+        QVERIFY(guide.startsWith("# QX7719K传感器工具 使用说明\n"));
+
+        const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
+        int pictures = 0;
+        for (const auto& match : picture.globalMatch(QString::fromUtf8(guide))) {
+            const QString file = docs.filePath(match.captured(1));
+            QVERIFY2(!QImage(file).isNull(), qPrintable(file));
+            ++pictures;
+        }
+        QVERIFY(pictures >= 6);
+    }
+
+    // --version answers where there is no display at all.
+    void shouldPrintVersionWithoutDisplay()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(QDir(m_prefix).filePath("qx7719k-tool"), {"--version"});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+        const QString said = QString::fromUtf8(tool.readAllStandardOutput());
+        QVERIFY2(said.startsWith(QStringLiteral("qx7719k-tool " QX_PROJECT_VERSION)),
+                 qPrintable(said));
+        QCOMPARE(said.count('\n'), 1);
+        QCOMPARE(tool.readAllStandardError(), QByteArray());
     }
 
     void shouldPointDesktopEntryAtTheFolder()
