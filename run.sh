@@ -27,7 +27,7 @@ fi
 scripts/ensure-deps.sh
 
 # One progress line while building; the whole compiler output only when something fails.
-build=build-run
+build="build-run"
 mkdir -p "$build"
 started=$SECONDS
 if [ -t 1 ]; then tty=1; else tty=0; fi
@@ -75,7 +75,7 @@ if [ "$mode" = device ]; then
     if port=$(stored_port "$build/src/ui/comm.set"); then
         echo "工具使用 COM$port（$build/src/ui/comm.set 中保存的串口）"
     else
-        echo "工具首次启动：请在“串口号”中选择串口，再点“保存设置”"
+        echo '工具首次启动：请在“串口号”中选择串口，再点“保存设置”'
     fi
     exec "$tool"
 fi
