@@ -54,7 +54,13 @@ QMenu* createHelpMenu(QWidget* window, const std::filesystem::path& programDir)
     QAction* about = menu->addAction(QStringLiteral("关于"));
     about->setObjectName(QStringLiteral("actAbout"));
     QObject::connect(about, &QAction::triggered, window, [window, programDir] {
-        // Not modal: the main window keeps polling and taking clicks while it is open.
+        // Not modal: the main window keeps polling and taking clicks while it is open. One box
+        // at a time: asking again raises it.
+        if (auto* open = window->findChild<QMessageBox*>(QStringLiteral("aboutBox"))) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
         auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("关于"),
                                     aboutText(programDir), QMessageBox::Ok, window);
         box->setObjectName(QStringLiteral("aboutBox"));

@@ -174,6 +174,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(box));
         QCOMPARE(box->text(), aboutText(m_dir->path()));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        m_window->findChild<QAction*>("actAbout")->trigger();
+        QCOMPARE(m_window->findChildren<QMessageBox*>("aboutBox").size(), 1);
         box->close();
         QTRY_VERIFY(m_window->findChild<QMessageBox*>("aboutBox") == nullptr);
     }
