@@ -29,6 +29,7 @@ QString versionText()
 CommandLine parseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("QX7719K水分温度传感器工具软件：通过串口（Modbus RTU）读取水分和温度，"
                        "读写参数，读取和修改设备地址。\n"
@@ -41,35 +42,31 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.addOption(version);
 
     CommandLine result;
-    const auto refuse = [&result](const QString& why) {
-        result.exit = true;
-        result.exitCode = 2;
-        result.error =
-            kProgram + QStringLiteral("：") + why + QStringLiteral("\n（--help 列出全部选项）\n");
-        return result;
-    };
-    if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return refuse(QStringLiteral("未知选项：") + unknown.join(QStringLiteral("、")));
-        return refuse(parser.errorText());
-    }
+    // Asked before QApplication has taken out Qt's own options, which the parser does not
+    // know: --help and --version answer whatever else the line holds.
+    const bool parsed = parser.parse(arguments);
     if (parser.isSet(help)) {
-        // The parser names the program by the application object, which does not exist yet.
+        // The parser names the program by the application object, which may not exist yet.
         const QString program =
             arguments.isEmpty() ? kProgram : QFileInfo(arguments.first()).fileName();
-        const QString help = parser.helpText();
-        result.exit = true;
-        result.output = QStringLiteral("Usage: ") + program + QStringLiteral(" [options]") +
-                        help.mid(help.indexOf('\n'));
+        const QString text = parser.helpText();
+        result.answer = QStringLiteral("Usage: ") + program + QStringLiteral(" [options]") +
+                        text.mid(text.indexOf('\n'));
         return result;
     }
     if (parser.isSet(version)) {
-        result.exit = true;
-        result.output = versionText() + '\n';
+        result.answer = versionText() + '\n';
+        return result;
+    }
+    if (!parsed) {
+        const QStringList unknown = parser.unknownOptionNames();
+        result.error = unknown.isEmpty() ? parser.errorText()
+                                         : QStringLiteral("未知的命令行选项：") +
+                                               unknown.join(QStringLiteral("、"));
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
-        return refuse(QStringLiteral("不需要参数：") + parser.positionalArguments().join(' '));
+        result.error = QStringLiteral("多余的命令行参数：") +
+                       parser.positionalArguments().join(QLatin1Char(' '));
     return result;
 }

@@ -33,12 +33,9 @@ QString aboutText(const std::filesystem::path& programDir)
            QStringLiteral("comm.set 所在文件夹：") + folder;
 }
 
-QMenu* createHelpMenu(QWidget* window, const std::filesystem::path& programDir)
+void addHelpEntries(QMenu* help, QWidget* window, const std::filesystem::path& programDir)
 {
-    auto* menu = new QMenu(QStringLiteral("帮助(&H)"), window);
-    menu->setObjectName(QStringLiteral("menuHelp"));
-
-    QAction* guide = menu->addAction(QStringLiteral("使用说明"));
+    QAction* guide = help->addAction(QStringLiteral("使用说明"));
     guide->setObjectName(QStringLiteral("actGuide"));
     guide->setShortcut(QKeySequence(Qt::Key_F1));
     // One guide window, made when first asked for and raised again on every F1.
@@ -51,7 +48,7 @@ QMenu* createHelpMenu(QWidget* window, const std::filesystem::path& programDir)
         shown->activateWindow();
     });
 
-    QAction* about = menu->addAction(QStringLiteral("关于"));
+    QAction* about = help->addAction(QStringLiteral("关于"));
     about->setObjectName(QStringLiteral("actAbout"));
     QObject::connect(about, &QAction::triggered, window, [window, programDir] {
         // Not modal: the main window keeps polling and taking clicks while it is open. One box
@@ -70,5 +67,4 @@ QMenu* createHelpMenu(QWidget* window, const std::filesystem::path& programDir)
         box->setWindowModality(Qt::NonModal);
         box->show();
     });
-    return menu;
 }

@@ -1,8 +1,8 @@
-// The tool's entry point: the command line first (--help and --version need no display), then
-// the window with its menu bar and start-up, centred, until the user closes it.
+// The tool's entry point: --help and --version answered before anything needs a display, then
+// the command line read, the window with its start-up, centred, until the user closes it.
 #include "ui/commandline.h"
 #include "ui/fonts.h"
-#include "ui/toolwindow.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 
@@ -10,21 +10,26 @@
 
 int main(int argc, char** argv)
 {
-    QStringList arguments;
+    QStringList raw;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine commandLine = parseCommandLine(arguments);
-    if (commandLine.exit) {
-        std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
-        std::fputs(commandLine.error.toLocal8Bit().constData(), stderr);
-        return commandLine.exitCode;
+        raw << QString::fromLocal8Bit(argv[i]);
+    const CommandLine early = parseCommandLine(raw);
+    if (!early.answer.isEmpty()) {
+        std::fputs(early.answer.toLocal8Bit().constData(), stdout);
+        return 0;
     }
 
     QApplication app(argc, argv);
+    const CommandLine options = parseCommandLine(QCoreApplication::arguments());
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "qx7719k-tool: %s\n（--help 列出全部选项）\n",
+                     options.error.toLocal8Bit().constData());
+        return 2;
+    }
     installFonts(app);
     // A steady caret: a blinking one would wake the idle tool twice a second.
     QApplication::setCursorFlashTime(0);
-    ToolWindow window(QCoreApplication::applicationDirPath().toStdString());
+    MainWindow window(QCoreApplication::applicationDirPath().toStdString());
     window.centreOnScreen();
     window.show();
     return app.exec();

@@ -3,6 +3,8 @@
 #include "serial/portlists.h"
 #include "ui/controlfactory.h"
 #include "ui/controltable.h"
+#include "ui/helpmenu.h"
+#include "ui/menubar.h"
 #include "ui/pictures.h"
 #include "ui/windowhelp.h"
 #include "ui/windowtexts.h"
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTextDocument>
@@ -61,9 +64,17 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setColour(this, QPalette::Window, kWindowGrey);
-    setAutoFillBackground(true);
-    resize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
+    m_menuBar = new MenuBar(this);
+    // Before the bar's height is taken: a menu without entries stays out of the bar.
+    addHelpEntries(m_menuBar->helpMenu(), this, programDir);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("clientArea"));
+    setColour(m_client, QPalette::Window, kWindowGrey);
+    m_client->setAutoFillBackground(true);
+    const QSize client(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
+    // The menu bar lies above the client area, as a form's menu does, and adds its height.
+    resize(client.width(), client.height() + m_menuBar->sizeHint().height());
+    layOutClientArea(size());
     m_serial.setObjectName(QStringLiteral("MSComm1"));
 
     buildControls();
@@ -86,7 +97,7 @@ MainWindow::~MainWindow()
 void MainWindow::buildControls()
 {
     for (const ControlRow& row : controlTable()) {
-        QWidget* container = row.container.empty() ? this : control(row.container);
+        QWidget* container = row.container.empty() ? m_client : control(row.container);
         QWidget* widget = createControl(row, container);
         widget->setObjectName(qs(row.name));
         m_controls.emplace(row.name, widget);
@@ -185,6 +196,19 @@ void MainWindow::startUp()
     m_portSetup.readStoredSettings();
     setText(Field::txtStationID, "1");
     m_portSetup.restoreControl();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    layOutClientArea(event->size());
+    QWidget::resizeEvent(event);
+}
+
+void MainWindow::layOutClientArea(QSize size)
+{
+    const int bar = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, size.width(), bar);
+    m_client->setGeometry(0, bar, size.width(), std::max(0, size.height() - bar));
 }
 
 void MainWindow::centreOnScreen()

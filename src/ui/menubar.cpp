@@ -1,13 +1,37 @@
 #include "ui/menubar.h"
 
-#include "ui/helpmenu.h"
+#include <QAction>
+#include <QActionEvent>
+#include <QMenu>
 
-#include <QMenuBar>
-
-QMenuBar* createMenuBar(QWidget* window, const std::filesystem::path& programDir)
+MenuBar::MenuBar(QWidget* parent) : QMenuBar(parent)
 {
-    auto* bar = new QMenuBar(window);
-    bar->setObjectName(QStringLiteral("menuBar"));
-    bar->addMenu(createHelpMenu(window, programDir));
-    return bar;
+    setObjectName(QStringLiteral("menuBar"));
+    // Inside the window on every platform, so the client area below it is the same everywhere.
+    setNativeMenuBar(false);
+
+    m_tools = addMenu(QStringLiteral("工具(&T)"));
+    m_tools->setObjectName(QStringLiteral("menuTools"));
+
+    m_help = addMenu(QStringLiteral("帮助(&H)"));
+    m_help->setObjectName(QStringLiteral("menuHelp"));
+
+    for (QMenu* menu : {m_tools, m_help}) {
+        menu->installEventFilter(this);
+        showIfFilled(menu);
+    }
+}
+
+bool MenuBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved) {
+        if (auto* menu = qobject_cast<QMenu*>(watched))
+            showIfFilled(menu);
+    }
+    return QMenuBar::eventFilter(watched, event);
+}
+
+void MenuBar::showIfFilled(QMenu* menu)
+{
+    menu->menuAction()->setVisible(!menu->actions().isEmpty());
 }

@@ -1,12 +1,12 @@
-// The menu bar above the main window and its 帮助(H) menu. The client area frmMain keeps its
-// size and every control its place below the bar; F1 opens the user guide rendered with its
+// The 帮助(H) menu of the main window's menu bar: F1 opens the user guide rendered with its
 // pictures in a window of its own, the installed copy before the source tree's; 关于 tells the
 // version, Qt's version, the build day and the folder of comm.set without blocking the window.
 // Neither touches a field, lamp or counter.
 #include "programdir.h"
 #include "ui/guidewindow.h"
 #include "ui/helpmenu.h"
-#include "ui/toolwindow.h"
+#include "ui/mainwindow.h"
+#include "ui/menubar.h"
 
 #include <QAction>
 #include <QDate>
@@ -68,7 +68,7 @@ private slots:
     {
         m_dir = std::make_unique<ProgramDir>();
         QVERIFY(m_dir->isValid());
-        m_window = std::make_unique<ToolWindow>(m_dir->path());
+        m_window = std::make_unique<MainWindow>(m_dir->path());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -78,30 +78,13 @@ private slots:
         m_dir.reset();
     }
 
-    void shouldPutMenuBarAboveUnchangedClientArea()
-    {
-        MainWindow& client = m_window->mainWindow();
-        QCOMPARE(client.objectName(), QStringLiteral("frmMain"));
-        QCOMPARE(m_window->centralWidget(), &client);
-        // 12900 by 7335 twips at 15 twips to the pixel.
-        QCOMPARE(client.size(), QSize(860, 489));
-        const QMenuBar* bar = m_window->menuBar();
-        QVERIFY(bar->height() > 0);
-        QCOMPARE(client.geometry().top(), bar->geometry().bottom() + 1);
-        QCOMPARE(m_window->size(), QSize(860, 489 + bar->height()));
-        // Frame10 at 120, 120 twips in the client area.
-        QCOMPARE(client.control("Frame10")->geometry().topLeft(), QPoint(8, 8));
-        QCOMPARE(m_window->windowTitle(), client.windowTitle());
-        QVERIFY(!m_window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(m_window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    }
-
     void shouldOfferGuideOnF1AndAbout()
     {
-        const QList<QAction*> menus = m_window->menuBar()->actions();
-        QCOMPARE(menus.size(), 1);
-        QCOMPARE(menus[0]->text(), QStringLiteral("帮助(&H)"));
-        const QList<QAction*> entries = menus[0]->menu()->actions();
+        QMenu* help = m_window->menuBar()->helpMenu();
+        QCOMPARE(help->title(), QStringLiteral("帮助(&H)"));
+        // In the bar once it has entries.
+        QVERIFY(help->menuAction()->isVisible());
+        const QList<QAction*> entries = help->actions();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries[0]->text(), QStringLiteral("使用说明"));
         QCOMPARE(entries[0]->shortcut(), QKeySequence(Qt::Key_F1));
@@ -182,7 +165,7 @@ private slots:
 
     void shouldLeaveFieldsLampAndCountersAlone()
     {
-        MainWindow& client = m_window->mainWindow();
+        const MainWindow& client = *m_window;
         m_window->findChild<QAction*>("actGuide")->trigger();
         m_window->findChild<QAction*>("actAbout")->trigger();
         QCOMPARE(qobject_cast<QLabel*>(client.control("lblCounter"))->text(), QStringLiteral("0"));
@@ -195,7 +178,7 @@ private slots:
 
 private:
     std::unique_ptr<ProgramDir> m_dir;
-    std::unique_ptr<ToolWindow> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 QTEST_MAIN(TestHelpMenu)

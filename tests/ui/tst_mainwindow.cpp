@@ -7,6 +7,7 @@
 #include "ptypair.h"
 #include "ui/linewidget.h"
 #include "ui/mainwindow.h"
+#include "ui/menubar.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -186,7 +187,14 @@ private slots:
         QCOMPARE(found.size(), 1);
         QVERIFY2(found[0]->inherits(kind.toLatin1().constData()),
                  found[0]->metaObject()->className());
-        QCOMPARE(found[0]->parentWidget()->objectName(), container);
+        // The form's own controls lie in its client area, below the menu bar.
+        QWidget* parent = found[0]->parentWidget();
+        if (container == QLatin1String("frmMain")) {
+            QCOMPARE(parent, m_window->clientArea());
+            QCOMPARE(parent->parentWidget(), m_window.get());
+        } else {
+            QCOMPARE(parent->objectName(), container);
+        }
     }
 
     void timerAndSerialControlAreNamed()
@@ -449,7 +457,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QPoint, at);
-        QWidget* widget = name == QLatin1String("frmMain") ? m_window.get() : find(name);
+        QWidget* widget = name == QLatin1String("frmMain") ? m_window->clientArea() : find(name);
         QVERIFY(widget);
         QCOMPARE(centrePixel(widget, at), QColor(224, 224, 224));
     }
@@ -459,7 +467,13 @@ private slots:
         QCOMPARE(
             m_window->windowTitle(),
             QStringLiteral("QX7719K水分温度传感器工具软件-启星测控 www.qixing-ck.com.example"));
-        QCOMPARE(m_window->size(), QSize(860, 489));
+        // The client area has the form's size; the menu bar lies above it, outside it.
+        QWidget* client = m_window->clientArea();
+        const int bar = m_window->menuBar()->height();
+        QVERIFY(bar > 0);
+        QCOMPARE(m_window->menuBar()->geometry(), QRect(0, 0, 860, bar));
+        QCOMPARE(client->geometry(), QRect(0, bar, 860, 489));
+        QCOMPARE(m_window->size(), QSize(860, 489 + bar));
         const Qt::WindowFlags flags = m_window->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
@@ -470,13 +484,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         const QRect before = find("cmdREAD(4)")->geometry();
         const QRect frameBefore = find("frame3")->geometry();
-        m_window->resize(900, 760);
-        QTRY_COMPARE(m_window->size(), QSize(900, 760));
+        m_window->resize(900, 760 + bar);
+        QTRY_COMPARE(m_window->size(), QSize(900, 760 + bar));
+        QCOMPARE(client->geometry(), QRect(0, bar, 900, 760));
         QCOMPARE(find("cmdREAD(4)")->geometry(), before);
         QCOMPARE(find("frame3")->geometry(), frameBefore);
         // Enlarged, frame3 shows below the footer.
         QVERIFY(find("frame3")->isVisible());
-        QVERIFY(m_window->rect().contains(frameBefore));
+        QVERIFY(client->rect().contains(frameBefore));
     }
 
     void boxesLieInFrontOfLabels_data()
@@ -516,8 +531,8 @@ private slots:
     {
         QWidget* frame = find("frame3");
         QVERIFY(!frame->isEnabled());
-        QVERIFY(frame->y() >= m_window->height());
-        m_window->resize(900, 760);
+        QVERIFY(frame->y() >= m_window->clientArea()->height());
+        m_window->resize(900, 760 + m_window->menuBar()->height());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 

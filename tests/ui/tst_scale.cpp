@@ -41,7 +41,7 @@ int renderWindow(int argc, char** argv, const QString& out)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 3;
-    const QImage image = window.grab().toImage();
+    const QImage image = window.clientArea()->grab().toImage();
     if (!image.save(out + ".png"))
         return 4;
     QFile file(out + ".txt");
@@ -51,10 +51,12 @@ int renderWindow(int argc, char** argv, const QString& out)
     const qreal dpr = window.devicePixelRatioF();
     text << "dpr " << dpr << "\n";
     for (const QString& name : kControls) {
-        QWidget* w = name == "frmMain" ? &window : window.control(name.toStdString());
+        // Measured from the client area's corner, below the menu bar.
+        QWidget* client = window.clientArea();
+        QWidget* w = name == "frmMain" ? client : window.control(name.toStdString());
         if (w == nullptr)
             return 6;
-        const QPoint at = w == &window ? QPoint() : w->mapTo(&window, QPoint());
+        const QPoint at = w == client ? QPoint() : w->mapTo(client, QPoint());
         text << name << ' ' << std::lround(at.x() * dpr) << ' ' << std::lround(at.y() * dpr) << ' '
              << std::lround(w->width() * dpr) << ' ' << std::lround(w->height() * dpr) << '\n';
     }

@@ -93,7 +93,8 @@ private slots:
         QTRY_COMPARE(window.text(txtValue(1)), std::string("22.50"));
         QCOMPARE(window.text(txtValue(0)), std::string("31.25"));
 
-        const QImage image = window.grab().toImage();
+        // The client area, below the menu bar, as the form's picture.
+        const QImage image = window.clientArea()->grab().toImage();
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(860, 489));
         std::set<QRgb> colours;
         for (int y = 0; y < image.height(); y += 3)

@@ -9,7 +9,7 @@
 #include "simprocess.h"
 #include "ui/fonts.h"
 #include "ui/guidewindow.h"
-#include "ui/toolwindow.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,8 +174,8 @@ int main(int argc, char** argv)
         return 1;
     settings.close();
 
-    ToolWindow window(dir.path().toStdString());
-    g_window = &window.mainWindow();
+    MainWindow window(dir.path().toStdString());
+    g_window = &window;
     g_top = &window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))

@@ -1,7 +1,7 @@
-// The tool's command line, read before any window exists, so that --help and --version answer
-// without a display. It returns what main() does next: start the window with the options given,
-// or print a text and end with an exit code. Unknown options and stray arguments are refused
-// with a message in Chinese and exit code 2.
+// The tool's command line. main() reads it twice: first before any window exists, so that
+// --help and --version answer without a display (`answer`), then after QApplication has taken
+// out Qt's own options, to start the window. A command line that cannot be read is not guessed
+// at: `error` says why, in Chinese, and main() ends with exit code 2.
 #pragma once
 
 #include <QString>
@@ -9,13 +9,11 @@
 
 struct CommandLine
 {
-    bool exit = false; // end at once with exitCode, after printing the texts below
-    int exitCode = 0;
-    QString output; // for stdout: the help or the version
-    QString error;  // for stderr: why the command line was refused
+    QString answer; // not empty: --help or --version was asked; print it and end with 0
+    QString error;  // not empty: the command line was refused
 };
 
-// arguments as QCoreApplication::arguments() gives them, the program first.
+// `arguments` as QCoreApplication::arguments() gives them, the program first.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // One line: the program's name, its version and, where there is one, the git description,

@@ -3,6 +3,7 @@
 // and serial event to them in one call, and runs the start-up before it is first shown: the
 // stored port settings are read and the stored port is opened. Controls keep their places when
 // the window is resized. comm.set and the port links live in the program directory.
+// The controls lie in the client area, below the menu bar.
 #pragma once
 
 #include "qtserial/qtserialcontrol.h"
@@ -25,6 +26,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class MenuBar;
 struct ControlRow;
 
 class MainWindow : public QWidget, public Form, public PortForm
@@ -37,6 +39,10 @@ public:
 
     // Places the window in the middle of its screen.
     void centreOnScreen();
+
+    // The area the controls lie in, of the specified size, below the menu bar.
+    QWidget* clientArea() const { return m_client; }
+    MenuBar* menuBar() const { return m_menuBar; }
 
     // The control of that objectName ("cmdREAD(4)"), or nullptr.
     QWidget* control(std::string_view name) const;
@@ -63,6 +69,9 @@ public:
     void showMessage(std::string_view text, MessageIcon icon = MessageIcon::None,
                      std::string_view title = {}) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // The widget a Field shows its text in: exactly one pointer is set.
     struct FieldWidget
@@ -72,6 +81,7 @@ private:
         QPlainTextEdit* plainText = nullptr;
     };
 
+    void layOutClientArea(QSize size);
     void buildControls();
     void setUpLists();
     void mapFields();
@@ -83,6 +93,8 @@ private:
     QtSerialControl m_serial;
     Transactions m_transactions;
     PortSetup m_portSetup;
+    QWidget* m_client = nullptr;
+    MenuBar* m_menuBar = nullptr;
 
     std::map<std::string_view, QWidget*, std::less<>> m_controls;
     std::array<FieldWidget, kFieldCount> m_fields{};

@@ -1,11 +1,31 @@
-// The menu bar above the main window's client area. It holds the 帮助(H) menu (helpmenu.h);
-// further menus of the tool join it here. Every entry opens a window of its own or only shows.
+// The main window's menu bar, above its client area (the client area keeps its size and every
+// control its place). 工具(T) holds the additions' windows: 通信监视 (Ctrl+M) first, then
+// 数据曲线 (Ctrl+T) and, after a separator, 串口高级设置; 帮助(H) holds 使用说明 (F1) and 关于.
+// A menu with no entry yet stays out of the bar. The bar only offers the actions; whoever owns a
+// window connects its action's triggered().
 #pragma once
 
-#include <filesystem>
+#include <QMenuBar>
 
-class QMenuBar;
-class QWidget;
+class QAction;
+class QMenu;
 
-// The bar, owned by window; named menuBar.
-QMenuBar* createMenuBar(QWidget* window, const std::filesystem::path& programDir);
+class MenuBar : public QMenuBar
+{
+    Q_OBJECT
+
+public:
+    explicit MenuBar(QWidget* parent = nullptr);
+
+    QMenu* toolsMenu() const { return m_tools; }
+    QMenu* helpMenu() const { return m_help; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showIfFilled(QMenu* menu);
+
+    QMenu* m_tools = nullptr;
+    QMenu* m_help = nullptr;
+};
