@@ -11,12 +11,12 @@
 
 namespace {
 
-// `git describe --tags --always` of the source tree, or empty where git cannot tell.
-QString gitDescription()
+// Runs git in the source tree; empty where git cannot tell (no git, not a checkout, refused).
+QString git(const QStringList& arguments)
 {
     QProcess git;
     git.setWorkingDirectory(QStringLiteral(QX_SOURCE_DIR));
-    git.start(QStringLiteral("git"), {"describe", "--tags", "--always"});
+    git.start(QStringLiteral("git"), arguments);
     if (!git.waitForFinished(10000) || git.exitStatus() != QProcess::NormalExit ||
         git.exitCode() != 0)
         return {};
@@ -86,15 +86,21 @@ private slots:
         QVERIFY2(match.hasMatch(), qPrintable(line.answer));
         QCOMPARE(match.captured(1), QStringLiteral(QX_PROJECT_VERSION));
 
-        const QString described = gitDescription();
-        if (described.isEmpty()) {
+        if (git({"rev-parse", "--verify", "HEAD"}).isEmpty()) {
             QVERIFY2(match.captured(2).isEmpty(), qPrintable(line.answer));
             return;
         }
-        // Built from this tree: the same commit, marked -dirty when it had local changes then.
-        QString built = match.captured(2);
-        built.remove(QRegularExpression(QStringLiteral("-dirty$")));
-        QCOMPARE(built, described);
+        // A description git gives of this tree: a tag, or a tag and a count, or neither, then
+        // an abbreviated commit, marked -dirty when the tree had local changes. The commit is
+        // the one built, which a commit made since the build has left behind, so it need not
+        // be HEAD, but it must be one of this repository's.
+        const QRegularExpression describe(
+            QStringLiteral("^(?:(.+)-\\d+-g)?([0-9a-f]{7,40})(?:-dirty)?$|^([^ ]+?)(?:-dirty)?$"));
+        const QRegularExpressionMatch built = describe.match(match.captured(2));
+        QVERIFY2(built.hasMatch(), qPrintable(line.answer));
+        const QString commit = built.captured(2).isEmpty() ? built.captured(3) : built.captured(2);
+        QVERIFY2(!git({"rev-parse", "--verify", "--quiet", commit + "^{commit}"}).isEmpty(),
+                 qPrintable(line.answer));
         QCOMPARE(versionText() + '\n', line.answer);
     }
 };
