@@ -1,6 +1,7 @@
 #include "serial/settingsfile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -94,7 +95,40 @@ private:
 
 std::string errnoText(int error)
 {
-    return std::strerror(error);
+    return failureReason(error);
+}
+
+// The hops a chain of links may take before it counts as a loop, as the kernel allows.
+constexpr int kMaxLinkHops = 40;
+
+// Where a save really writes: a symbolic link is followed to its last target, so the file that
+// is replaced is the one the link names and the link itself stays. A relative target counts
+// from the folder of the link that holds it. A name that does not exist yet (a new file, or the
+// missing target of a dangling link) is where the new file goes.
+std::filesystem::path finalTarget(const std::filesystem::path& file, int& error)
+{
+    std::filesystem::path path = file;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st
+        {
+        };
+        if (::lstat(path.c_str(), &st) != 0) {
+            error = errno == ENOENT ? 0 : errno;
+            return path;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return path;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof target) {
+            error = n < 0 ? errno : ENAMETOOLONG;
+            return path;
+        }
+        const std::filesystem::path next(std::string(target, static_cast<std::size_t>(n)));
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    error = ELOOP;
+    return path;
 }
 
 // mkstemp's six characters after the prefix.
@@ -162,10 +196,37 @@ std::string settingsFileText(std::int16_t commNum, std::int16_t commRate)
     return std::to_string(commNum) + "," + std::to_string(commRate) + "\r\n";
 }
 
-WriteResult writeSettingsFile(const std::filesystem::path& file, std::int16_t commNum,
+std::string failureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "没有权限";
+    case EROFS:
+        return "文件系统是只读的";
+    case ENOSPC:
+        return "磁盘已满";
+    case EDQUOT:
+        return "超出磁盘配额";
+    case ENOTDIR:
+        return "路径中有一项不是文件夹";
+    case ELOOP:
+        return "符号链接的层数太多";
+    case EMLINK:
+        return "链接数太多";
+    default:
+        return std::strerror(error);
+    }
+}
+
+WriteResult writeSettingsFile(const std::filesystem::path& link, std::int16_t commNum,
                               std::int16_t commRate)
 {
     const std::string text = settingsFileText(commNum, commRate);
+    int linkError = 0;
+    const std::filesystem::path file = finalTarget(link, linkError);
+    if (linkError != 0)
+        return {false, errnoText(linkError)};
     const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
     const std::string prefix = "." + file.filename().string() + ".";
     std::string temp = (dir / (prefix + std::string(kTempSuffixLength, 'X'))).string();

@@ -42,4 +42,6 @@ void Transactions::comDoOnceClick()
     const auto request = measurementRequest({station, function, start, length});
     if (const FrameBytes* frame = acceptedOrShown(request))
         portFirstSend(Kind::Measurement, std::nullopt, *frame, HexRule::FormatHex);
+    else
+        m_tickRefused = m_tickRunning; // a tick's box, closed by now
 }

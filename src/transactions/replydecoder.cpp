@@ -1,5 +1,6 @@
 #include "transactions/replydecoder.h"
 
+#include "codec/crc16.h"
 #include "codec/number.h"
 #include "codec/numbertext.h"
 #include "transactions/requests.h"
@@ -74,6 +75,22 @@ void decodeAddress(std::span<const std::uint8_t> reply, std::size_t position, Fi
     out.setText(Field::txtStationID, address);
 }
 
+// The address read's answer becomes the station of every later request, so a byte the line
+// corrupted must not land there: a corrupted station 0 turns the next write into a broadcast.
+// Whole, the answer ends in the CRC of the bytes before it. Read at the threshold of 6, before
+// its seventh byte, it ends in the CRC's first byte.
+bool addressReplyIntact(std::span<const std::uint8_t> reply)
+{
+    if (reply.size() < 3)
+        return false;
+    const std::uint16_t whole = crc16Register(reply.first(reply.size() - 2));
+    if (reply[reply.size() - 2] == (whole & 0xFF) && reply[reply.size() - 1] == (whole >> 8))
+        return true;
+    constexpr std::size_t kThreshold = 6;
+    return reply.size() == kThreshold &&
+           reply[kThreshold - 1] == (crc16Register(reply.first(kThreshold - 1)) & 0xFF);
+}
+
 } // namespace
 
 FieldChanges decodeReply(std::span<const std::uint8_t> reply, Kind cmdType, std::int16_t paramIndex,
@@ -91,7 +108,8 @@ FieldChanges decodeReply(std::span<const std::uint8_t> reply, Kind cmdType, std:
         decodeAddress(reply, 3, out);
         break;
     case Kind::AddressRead:
-        decodeAddress(reply, 0, out);
+        if (addressReplyIntact(reply))
+            decodeAddress(reply, 0, out);
         break;
     default:
         break; // writes and unknown kinds are only shown as text

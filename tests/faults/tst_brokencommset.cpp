@@ -5,6 +5,7 @@
 // without an entry) and choosing COM5 then opens it. (The simpler broken files are in the
 // window's own start-up tests.)
 #include "modalcloser.h"
+#include "nopermissionoverride.h"
 #include "ptypair.h"
 #include "ui/mainwindow.h"
 
@@ -17,9 +18,7 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -30,32 +29,6 @@ enum class Shape
     Directory,
     Fifo,
     Unreadable
-};
-
-// Takes away this thread's power to read past file permissions (root has it) while it lives.
-class NoPermissionOverride
-{
-public:
-    NoPermissionOverride()
-    {
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~NoPermissionOverride()
-    {
-        if (m_lowered)
-            ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    NoPermissionOverride(const NoPermissionOverride&) = delete;
-    NoPermissionOverride& operator=(const NoPermissionOverride&) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_lowered = false;
 };
 
 QByteArray everyByte(int times)

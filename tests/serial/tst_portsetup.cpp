@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(m_link.CommRate, 9600);
         QCOMPARE(m_form.messages.size(), std::size_t{1});
         QCOMPARE(m_form.messages[0].text,
-                 "串口设置保存失败：无法写入 " + file.string() + "（Not a directory）");
+                 "串口设置保存失败：无法写入 " + file.string() + "（路径中有一项不是文件夹）");
         QCOMPARE(m_form.messages[0].icon, MessageIcon::Warning);
         QCOMPARE(m_form.messages[0].title, std::string("系统信息"));
         QCOMPARE(readRaw(parent), std::string("x"));

@@ -1,11 +1,16 @@
-// comm.set: what start-up can read from it, the exact line a save writes, and that a failed
-// save leaves the old file as it was.
+// comm.set: what start-up can read from it, the exact line a save writes, that a failed save
+// leaves the old file as it was, that a save through a symbolic link replaces the link's target
+// and keeps the link, and the reasons a failed save gives.
+#include "nopermissionoverride.h"
 #include "serial/settingsfile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -140,10 +145,12 @@ private slots:
 
     void shouldFindUnreadableFileUnusable()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads a file whatever its mode");
         writeRaw(file(), "3,9600\r\n");
         std::filesystem::permissions(file(), std::filesystem::perms::none);
+        // Root reads past the mode; without that power it reads as anyone does.
+        NoPermissionOverride unprivileged;
+        const int fd = ::open(file().c_str(), O_RDONLY);
+        QCOMPARE(fd, -1);
         QVERIFY(!readSettingsFile(file()).has_value());
     }
 
@@ -187,7 +194,7 @@ private slots:
         writeRaw(m_dir / "notadir", "x");
         const WriteResult result = writeSettingsFile(m_dir / "notadir" / "comm.set", 3, 9600);
         QVERIFY(!result.ok);
-        QCOMPARE(QString::fromStdString(result.reason), QString("Not a directory"));
+        QCOMPARE(QString::fromStdString(result.reason), QString("路径中有一项不是文件夹"));
         QCOMPARE(readRaw(m_dir / "notadir"), QByteArray("x"));
     }
 
@@ -221,6 +228,96 @@ private slots:
         QCOMPARE(QString::fromStdString(result.reason), QString("File too large"));
         QCOMPARE(readRaw(file()), QByteArray("5,4800\r\n"));
         QCOMPARE(entriesIn(m_dir), 1);
+    }
+
+    // comm.set is a link (possibly a chain, relative or absolute) to a shared file elsewhere.
+    void shouldReplaceTheLinksTargetAndKeepTheLink_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("absolute link") << "absolute";
+        QTest::newRow("relative link") << "relative";
+        QTest::newRow("chain of two links") << "chain";
+        QTest::newRow("dangling link creates its target") << "dangling";
+    }
+    void shouldReplaceTheLinksTargetAndKeepTheLink()
+    {
+        QFETCH(QString, shape);
+        const std::filesystem::path shared = m_dir / "shared";
+        std::filesystem::create_directory(shared);
+        const std::filesystem::path target = shared / "site.set";
+        if (shape != "dangling")
+            writeRaw(target, "5,4800\r\n");
+        if (shape == "relative") {
+            std::filesystem::create_symlink("shared/site.set", file());
+        } else if (shape == "chain") {
+            std::filesystem::create_symlink(target, m_dir / "middle");
+            std::filesystem::create_symlink("middle", file());
+        } else {
+            std::filesystem::create_symlink(target, file());
+        }
+        const int entriesBeside = entriesIn(m_dir);
+
+        const WriteResult result = writeSettingsFile(file(), 3, 9600);
+        QVERIFY2(result.ok, result.reason.c_str());
+        QVERIFY(std::filesystem::is_symlink(file()));
+        QCOMPARE(readRaw(target), QByteArray("3,9600\r\n"));
+        QCOMPARE(readRaw(file()), QByteArray("3,9600\r\n"));
+        // No temporary left beside the link or beside the target.
+        QCOMPARE(entriesIn(m_dir), entriesBeside);
+        QCOMPARE(entriesIn(shared), 1);
+    }
+
+    void shouldWarnWhenTheLinksFolderIsNotWritable()
+    {
+        const std::filesystem::path shared = m_dir / "readonly";
+        std::filesystem::create_directory(shared);
+        writeRaw(shared / "site.set", "5,4800\r\n");
+        std::filesystem::create_symlink(shared / "site.set", file());
+        std::filesystem::permissions(shared, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+        WriteResult result;
+        {
+            NoPermissionOverride unprivileged; // root would write into the folder regardless
+            result = writeSettingsFile(file(), 3, 9600);
+        }
+        std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
+        QVERIFY(!result.ok);
+        QCOMPARE(QString::fromStdString(result.reason), QString("没有权限"));
+        QCOMPARE(readRaw(shared / "site.set"), QByteArray("5,4800\r\n"));
+        QVERIFY(std::filesystem::is_symlink(file()));
+        QCOMPARE(entriesIn(shared), 1);
+    }
+
+    void shouldWarnAboutALinkLoop()
+    {
+        std::filesystem::create_symlink("other", file());
+        std::filesystem::create_symlink("comm.set", m_dir / "other");
+        const WriteResult result = writeSettingsFile(file(), 3, 9600);
+        QVERIFY(!result.ok);
+        QCOMPARE(QString::fromStdString(result.reason), QString("符号链接的层数太多"));
+        QVERIFY(std::filesystem::is_symlink(file()));
+        QCOMPARE(entriesIn(m_dir), 2);
+    }
+
+    void shouldGiveCommonReasonsInChinese_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("EACCES") << EACCES << "没有权限";
+        QTest::newRow("EPERM") << EPERM << "没有权限";
+        QTest::newRow("EROFS") << EROFS << "文件系统是只读的";
+        QTest::newRow("ENOSPC") << ENOSPC << "磁盘已满";
+        QTest::newRow("EDQUOT") << EDQUOT << "超出磁盘配额";
+        QTest::newRow("ENOTDIR") << ENOTDIR << "路径中有一项不是文件夹";
+        QTest::newRow("ELOOP") << ELOOP << "符号链接的层数太多";
+        QTest::newRow("EMLINK") << EMLINK << "链接数太多";
+        QTest::newRow("EIO falls back to the system's text") << EIO << QString(std::strerror(EIO));
+    }
+    void shouldGiveCommonReasonsInChinese()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QCOMPARE(QString::fromStdString(failureReason(error)), reason);
     }
 };
 

@@ -2,8 +2,8 @@
 // and serial control. Expected frames come from the hand-written CRC in referenceframes.h;
 // expected LA and OF were worked out by hand in double precision, with RL - RB rounded to
 // single precision.
+#include "messagetexts.h"
 #include "referenceframes.h"
-#include "transactions/messages.h"
 #include "transactions/transactions.h"
 #include "txrig.h"
 
@@ -108,7 +108,7 @@ private slots:
         r.serial.open = false;
         r.click(high);
         QCOMPARE(r.form.messages.size(), std::size_t(1));
-        QCOMPARE(q(r.form.messages[0].text), q(Msg::kPortNotOpen));
+        QCOMPARE(q(r.form.messages[0].text), q(boxtext::kPortNotOpen));
         QCOMPARE(r.form.messages[0].title, std::string());
         QCOMPARE(r.form.lamp, Lamp::NotConnected);
         QCOMPARE(r.link.CommOK, false);
@@ -165,9 +165,9 @@ private slots:
         QTest::addColumn<QString>("la");
         QTest::addColumn<QString>("of");
 
-        const QString zero = q(Msg::kDivisorZero);
-        const QString notNumeric = q(Msg::kCalibrationNotNumeric);
-        const QString outOfRange = q(Msg::kCalibrationOutOfRange);
+        const QString zero = q(boxtext::kDivisorZero);
+        const QString notNumeric = q(boxtext::kCalibrationNotNumeric);
+        const QString outOfRange = q(boxtext::kCalibrationOutOfRange);
 
         QTest::newRow("start-up texts: RA - RB = 0") << "100"
                                                      << "127.08"
@@ -365,7 +365,7 @@ private slots:
         r.tx.cmdCataluteClick();
         QCOMPARE(r.form.text(txtsetValue(4)), std::string("2707999999"));
         r.tx.cmdSetClick(4);
-        QCOMPARE(r.form.lastMessage(), std::string(Msg::kBadValue));
+        QCOMPARE(r.form.lastMessage(), std::string(boxtext::kBadValue));
         QVERIFY(r.serial.written.empty());
     }
 };

@@ -1,7 +1,7 @@
 // Reading the device's address and changing it, through the facade on a fake form and serial
 // control. Expected frames come from the hand-written CRC in referenceframes.h.
+#include "messagetexts.h"
 #include "referenceframes.h"
-#include "transactions/messages.h"
 #include "transactions/transactions.h"
 #include "txrig.h"
 
@@ -81,6 +81,23 @@ private slots:
         QCOMPARE(r.serial.written.back(), withCrc({7, 3, 0, 2, 0, 1}));
     }
 
+    // A corrupted reply to 读地址 keeps both address fields, so the next 写入 still goes to the
+    // station the window held rather than to a broadcast.
+    void corruptedAddressReplyKeepsTheStation()
+    {
+        Rig r;
+        r.tx.cmdReadAddClick();
+        r.serial.receive({0x00, 0x03, 0x02, 0x00, 0x01, 0x00, 0x00});
+        QCOMPARE(r.form.text(Field::txtState), std::string(" 00 03 02 00 01 00 00"));
+        QCOMPARE(r.form.text(txtSetID(0)), std::string("1"));
+        QCOMPARE(r.form.text(Field::txtStationID), std::string("1"));
+        QCOMPARE(r.form.lamp, Lamp::Connected);
+        QCOMPARE(r.tx.state().RecvCount, 1);
+
+        r.tx.cmdSetClick(0); // 1.0000, as the window starts
+        QCOMPARE(r.serial.written.back(), (Bytes{0x01, 0x06, 0x0A, 0x00, 0x27, 0x10, 0x90, 0x2E}));
+    }
+
     void change_data()
     {
         QTest::addColumn<QString>("oldAddress");
@@ -88,10 +105,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<Bytes>("frame");
 
-        const QString zero = q(Msg::kAddressZero);
-        const QString above = q(Msg::kAddressAbove);
-        const QString badOld = q(Msg::kBadOldAddress);
-        const QString badNew = q(Msg::kBadNewAddress);
+        const QString zero = q(boxtext::kAddressZero);
+        const QString above = q(boxtext::kAddressAbove);
+        const QString badOld = q(boxtext::kBadOldAddress);
+        const QString badNew = q(boxtext::kBadNewAddress);
 
         QTest::newRow("1 -> 2: 01 06 0B 00 00 02 0A 2F")
             << "1"

@@ -5,8 +5,8 @@
 // asked.
 #include "fakeform.h"
 #include "fakeserial.h"
+#include "messagetexts.h"
 #include "referenceframes.h"
-#include "transactions/messages.h"
 #include "transactions/transactions.h"
 
 #include <QtTest>
@@ -234,13 +234,13 @@ Expected measurement(Field f, const Hostile& h)
     if (!h.numeric) {
         switch (f) {
         case Field::txtStationID:
-            return refused(Msg::kBadStation);
+            return refused(boxtext::kBadStation);
         case Field::txtFunID:
-            return refused(Msg::kBadFunction);
+            return refused(boxtext::kBadFunction);
         case Field::txtDataLength:
-            return refused(Msg::kBadLength);
+            return refused(boxtext::kBadLength);
         default:
-            return refused(Msg::kBadStart);
+            return refused(boxtext::kBadStart);
         }
     }
     Bytes b = {1, 3, 0, 0, 0, 2};
@@ -253,7 +253,7 @@ Expected measurement(Field f, const Hostile& h)
     if (f == Field::txtDataLength) {
         const double count = std::floor(h.value);
         if (count < 1 || count > 7)
-            return refused(Msg::kLengthRange);
+            return refused(boxtext::kLengthRange);
         b[5] = static_cast<std::uint8_t>(count);
     }
     return sent(b);
@@ -262,10 +262,10 @@ Expected measurement(Field f, const Hostile& h)
 Expected polling(const Hostile& h)
 {
     if (!h.numeric)
-        return refused(Msg::kIntervalNotNumeric);
+        return refused(boxtext::kIntervalNotNumeric);
     const double whole = std::floor(h.value);
     if (whole < 50 || whole > 60000)
-        return refused(Msg::kIntervalRange);
+        return refused(boxtext::kIntervalRange);
     Expected e;
     e.interval = static_cast<int>(halfEven(h.value));
     return e;
@@ -276,10 +276,10 @@ Expected polling(const Hostile& h)
 Expected parameterWrite(int i, const Hostile& h)
 {
     if (!h.numeric)
-        return refused(Msg::kBadValue);
+        return refused(boxtext::kBadValue);
     float v = static_cast<float>(h.value);
     if (v > 65535.0f || v < -65535.0f)
-        return refused(Msg::kBadValue);
+        return refused(boxtext::kBadValue);
     if (i == 0)
         v *= 10000.0f;
     if (i == 3) {
@@ -292,7 +292,7 @@ Expected parameterWrite(int i, const Hostile& h)
         v += 65536.0f;
     const double n = halfEven(v);
     if (n < 0 || n > 65535)
-        return refused(Msg::kBadValue);
+        return refused(boxtext::kBadValue);
     const auto word = static_cast<unsigned>(n);
     return sent({1, 6, 0x0A, static_cast<std::uint8_t>(2 * i), static_cast<std::uint8_t>(word >> 8),
                  static_cast<std::uint8_t>(word & 0xFF)});
@@ -303,7 +303,7 @@ Expected writeStation(const Hostile& h)
 {
     const double whole = std::floor(h.value);
     if (!h.numeric || whole < 0 || whole > 255)
-        return refused(Msg::kBadStation);
+        return refused(boxtext::kBadStation);
     return sent({static_cast<std::uint8_t>(whole), 6, 0x0A, 2, 0, 5});
 }
 
@@ -311,20 +311,20 @@ Expected addressChange(Field f, const Hostile& h)
 {
     const bool old = f == txtSetID(0);
     if (!h.numeric)
-        return refused(old ? Msg::kBadOldAddress : Msg::kBadNewAddress);
+        return refused(old ? boxtext::kBadOldAddress : boxtext::kBadNewAddress);
     const double whole = std::floor(h.value);
     const double oldWhole = old ? whole : 1;
     const double newWhole = old ? 2 : whole;
     if (oldWhole == 0 || newWhole == 0)
-        return refused(Msg::kAddressZero);
+        return refused(boxtext::kAddressZero);
     if (newWhole > 35)
-        return refused(Msg::kAddressAbove);
+        return refused(boxtext::kAddressAbove);
     // Addresses past the four tests that fit no byte: below 0 takes the zero test's message,
     // an old address above 255 the one with "!".
     if (oldWhole < 0 || newWhole < 0)
-        return refused(Msg::kAddressZero);
+        return refused(boxtext::kAddressZero);
     if (oldWhole > 255)
-        return refused(Msg::kAddressAbove);
+        return refused(boxtext::kAddressAbove);
     return sent(
         {static_cast<std::uint8_t>(oldWhole), 6, 0x0B, 0, 0, static_cast<std::uint8_t>(newWhole)});
 }
@@ -337,12 +337,12 @@ std::string integerText(double v)
 Expected calibration(Field f, const Hostile& h)
 {
     if (!h.numeric)
-        return refused(Msg::kCalibrationNotNumeric);
+        return refused(boxtext::kCalibrationNotNumeric);
     double rl = 100, rh = 127.08, ra = 127, rb = 99.9;
     (f == Field::txtRL ? rl : f == Field::TXTRH ? rh : f == Field::txtRA ? ra : rb) = h.value;
     const double den = ra - rb;
     if (!(den > 0))
-        return refused(Msg::kDivisorZero);
+        return refused(boxtext::kDivisorZero);
     const double la = std::floor(10000 * ((rh - rl) / den));
     const float d = static_cast<float>(rl - rb);
     const double of = std::floor(static_cast<double>(d) * 100) + 5000;

@@ -1,8 +1,8 @@
 // The six parameter reads and writes through the facade, on a fake form and serial control.
 // Expected frames come from the hand-written CRC in referenceframes.h, expected single-precision
 // results from rounding each step to float by hand.
+#include "messagetexts.h"
 #include "referenceframes.h"
-#include "transactions/messages.h"
 #include "transactions/transactions.h"
 #include "txrig.h"
 
@@ -41,8 +41,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<Bytes>("frame");
 
-        const QString bad = q(Msg::kBadValue);
-        const QString badStation = q(Msg::kBadStation);
+        const QString bad = q(boxtext::kBadValue);
+        const QString badStation = q(boxtext::kBadStation);
 
         // Scaling of parameter 0, in single precision.
         QTest::newRow("p0 1.0000 -> 27 10 (station 1)")
@@ -291,7 +291,7 @@ private slots:
         r.serial.open = false;
         r.tx.cmdREADClick(3);
         QCOMPARE(r.form.messages.size(), std::size_t(1));
-        QCOMPARE(r.form.messages[0].text, std::string(Msg::kPortNotOpen));
+        QCOMPARE(r.form.messages[0].text, std::string(boxtext::kPortNotOpen));
         QCOMPARE(r.form.lamp, Lamp::NotConnected);
         QCOMPARE(r.link.CommOK, false);
         QCOMPARE(r.tx.state().ParamIndex, std::int16_t(3));

@@ -1,6 +1,6 @@
 // The single read, cyclic polling and the timer tick, against a fake form whose timer is only
 // state: a test "ticks" by calling the handler, so nothing waits for real time.
-#include "transactions/messages.h"
+#include "messagetexts.h"
 #include "transactions/transactions.h"
 #include "txrig.h"
 
@@ -38,44 +38,45 @@ private slots:
         QTest::newRow("station abc") << "abc"
                                      << "3"
                                      << "0"
-                                     << "2" << q(Msg::kBadStation) << Bytes{};
+                                     << "2" << q(boxtext::kBadStation) << Bytes{};
         QTest::newRow("station and function bad: station first")
             << ""
             << "x"
             << "0"
-            << "2" << q(Msg::kBadStation) << Bytes{};
+            << "2" << q(boxtext::kBadStation) << Bytes{};
         QTest::newRow("function empty") << "1"
                                         << ""
                                         << "0"
-                                        << "2" << q(Msg::kBadFunction) << Bytes{};
-        QTest::newRow("length and start bad: length first") << "1"
-                                                            << "3"
-                                                            << "s"
-                                                            << "l" << q(Msg::kBadLength) << Bytes{};
+                                        << "2" << q(boxtext::kBadFunction) << Bytes{};
+        QTest::newRow("length and start bad: length first")
+            << "1"
+            << "3"
+            << "s"
+            << "l" << q(boxtext::kBadLength) << Bytes{};
         QTest::newRow("start bad") << "1"
                                    << "3"
                                    << "s"
-                                   << "2" << q(Msg::kBadStart) << Bytes{};
+                                   << "2" << q(boxtext::kBadStart) << Bytes{};
         QTest::newRow("start bad before length range") << "1"
                                                        << "3"
                                                        << "s"
-                                                       << "9" << q(Msg::kBadStart) << Bytes{};
+                                                       << "9" << q(boxtext::kBadStart) << Bytes{};
         QTest::newRow("length 0") << "1"
                                   << "3"
                                   << "0"
-                                  << "0" << q(Msg::kLengthRange) << Bytes{};
+                                  << "0" << q(boxtext::kLengthRange) << Bytes{};
         QTest::newRow("length -1") << "1"
                                    << "3"
                                    << "0"
-                                   << "-1" << q(Msg::kLengthRange) << Bytes{};
+                                   << "-1" << q(boxtext::kLengthRange) << Bytes{};
         QTest::newRow("length 0.9") << "1"
                                     << "3"
                                     << "0"
-                                    << "0.9" << q(Msg::kLengthRange) << Bytes{};
+                                    << "0.9" << q(boxtext::kLengthRange) << Bytes{};
         QTest::newRow("length 8") << "1"
                                   << "3"
                                   << "0"
-                                  << "8" << q(Msg::kLengthRange) << Bytes{};
+                                  << "8" << q(boxtext::kLengthRange) << Bytes{};
         QTest::newRow("length 7.9 reads 7")
             << "1"
             << "3"
@@ -154,11 +155,11 @@ private slots:
         QTest::newRow("60000.9 -> 60001") << "60000.9" << kNone << 60001;
         QTest::newRow("50.5 -> 50") << "50.5" << kNone << 50;
         QTest::newRow("51.5 -> 52") << "51.5" << kNone << 52;
-        QTest::newRow("49.9") << "49.9" << q(Msg::kIntervalRange) << 0;
-        QTest::newRow("60001") << "60001" << q(Msg::kIntervalRange) << 0;
-        QTest::newRow("-100") << "-100" << q(Msg::kIntervalRange) << 0;
-        QTest::newRow("abc names 100-60000") << "abc" << q(Msg::kIntervalNotNumeric) << 0;
-        QTest::newRow("empty") << "" << q(Msg::kIntervalNotNumeric) << 0;
+        QTest::newRow("49.9") << "49.9" << q(boxtext::kIntervalRange) << 0;
+        QTest::newRow("60001") << "60001" << q(boxtext::kIntervalRange) << 0;
+        QTest::newRow("-100") << "-100" << q(boxtext::kIntervalRange) << 0;
+        QTest::newRow("abc names 100-60000") << "abc" << q(boxtext::kIntervalNotNumeric) << 0;
+        QTest::newRow("empty") << "" << q(boxtext::kIntervalNotNumeric) << 0;
     }
     void cyclicStartInterval()
     {
@@ -263,7 +264,7 @@ private slots:
         r.form.set(Field::lblCounter, "5");
         r.tx.Timer2Tick();
         QCOMPARE(r.form.messages.size(), std::size_t(1));
-        QCOMPARE(r.form.lastMessage(), std::string(Msg::kPortNotOpen));
+        QCOMPARE(r.form.lastMessage(), std::string(boxtext::kPortNotOpen));
         QCOMPARE(r.link.CommOK, false);
         QCOMPARE(r.form.text(Field::lblCounter), std::string("6"));
         r.tx.Timer2Tick();
@@ -294,7 +295,60 @@ private slots:
         r.form.whileMessageOpen = nullptr;
         r.tx.Timer2Tick();
         QCOMPARE(r.form.messages.size(), std::size_t(2));
-        QCOMPARE(r.form.lastMessage(), std::string(Msg::kBadStation));
+        QCOMPARE(r.form.lastMessage(), std::string(boxtext::kBadStation));
+    }
+
+    // After a tick's input box is closed, the ticks of the next second do nothing, so the user
+    // can reach 停止, the fields or the close button; then the box comes back on every tick.
+    void tickAfterABoxPausesForASecond_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<int>("paused"); // ticks that come due less than 1000 ms after OK
+        QTest::newRow("50 ms: 19 ticks") << "50" << 19;
+        QTest::newRow("200 ms: 4 ticks") << "200" << 4;
+        QTest::newRow("999 ms: 1 tick") << "999" << 1;
+        QTest::newRow("1000 ms: none") << "1000" << 0;
+        QTest::newRow("60000 ms: none") << "60000" << 0;
+    }
+    void tickAfterABoxPausesForASecond()
+    {
+        QFETCH(QString, interval);
+        QFETCH(int, paused);
+        Rig r;
+        r.form.set(Field::txtTimerSet, interval.toStdString());
+        r.tx.cmdOneMClick();
+        r.form.set(Field::txtStationID, "");
+        r.tx.Timer2Tick();
+        QCOMPARE(r.form.messages.size(), std::size_t(1));
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("2"));
+        for (int i = 0; i < paused; ++i)
+            r.tx.Timer2Tick();
+        QCOMPARE(r.form.messages.size(), std::size_t(1));
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("2")); // paused ticks do not count
+        r.tx.Timer2Tick();
+        QCOMPARE(r.form.messages.size(), std::size_t(2));
+        QCOMPARE(r.form.lastMessage(), boxtext::kBadStation);
+        QCOMPARE(r.form.text(Field::lblCounter), std::string("3"));
+        QVERIFY(r.serial.written.empty());
+    }
+
+    void stationTypedDuringThePauseIsPolledWithoutABox()
+    {
+        Rig r;
+        r.form.set(Field::txtTimerSet, "50");
+        r.tx.cmdOneMClick();
+        r.form.set(Field::txtStationID, "");
+        r.tx.Timer2Tick();
+        r.tx.Timer2Tick(); // inside the pause
+        r.form.set(Field::txtStationID, "1");
+        for (int i = 0; i < 19; ++i)
+            r.tx.Timer2Tick();
+        QCOMPARE(r.form.messages.size(), std::size_t(1));
+        QCOMPARE(r.serial.written.size(), std::size_t(1));
+        QCOMPARE(r.serial.written[0], (Bytes{1, 3, 0, 0, 0, 2, 0xC4, 0x0B}));
+        r.tx.Timer2Tick();
+        QCOMPARE(r.serial.written.size(), std::size_t(2));
+        QCOMPARE(r.form.messages.size(), std::size_t(1));
     }
 
     void recvCountFollowsEventsAfterCyclicStart()

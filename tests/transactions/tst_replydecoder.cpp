@@ -1,5 +1,6 @@
 // Reply decoding and the event handler: where each byte of a reply lands, by request kind,
 // read index and start field, including replies that are short, long or lie about their length.
+#include "referenceframes.h"
 #include "transactions/replydecoder.h"
 #include "transactions/transactions.h"
 #include "txrig.h"
@@ -7,6 +8,7 @@
 #include <QtTest>
 
 #include <map>
+#include <memory>
 
 using Bytes = std::vector<std::uint8_t>;
 using Texts = std::map<std::string, std::string>; // field name -> text
@@ -20,12 +22,13 @@ namespace {
 void decodeInto(const Bytes& reply, Kind kind, int index, const std::string& start, Texts& texts,
                 Names& coloured)
 {
-    // An exact-size heap copy, so a sanitizer build catches any read past the reply.
-    auto* exact = new std::uint8_t[reply.size() + 1];
-    std::copy(reply.begin(), reply.end(), exact);
+    // An exact-size heap copy, so a sanitizer build catches a read of even one byte past the
+    // reply (an empty reply gets an allocation of its own too).
+    const auto exact = std::make_unique<std::uint8_t[]>(reply.size());
+    std::copy(reply.begin(), reply.end(), exact.get());
     const FieldChanges changes =
-        decodeReply(std::span(exact, reply.size()), kind, static_cast<std::int16_t>(index), start);
-    delete[] exact;
+        decodeReply(std::span(exact.get(), reply.size()), kind, static_cast<std::int16_t>(index),
+                    start);
     for (const FieldChange& c : changes) {
         if (c.colourBlack)
             coloured.emplace_back(fieldName(c.field));
@@ -153,9 +156,30 @@ private slots:
             << Texts{{"txtSetID(0)", "7"}, {"txtStationID", "7"}} << Names{};
         QTest::newRow("AddressChange too short keeps fields")
             << Bytes{1, 6, 1} << Kind::AddressChange << 0 << "0" << Texts{} << Names{};
-        QTest::newRow("AddressRead takes byte 0")
-            << Bytes{200, 3, 2, 0, 200, 0, 0} << Kind::AddressRead << 0 << "0"
-            << Texts{{"txtSetID(0)", "200"}, {"txtStationID", "200"}} << Names{};
+        // The address read: decoded only when its CRC is right (a corrupted station would
+        // become the target of every later write). CRCs from the bitwise reference.
+        const Bytes found200 = reference::withCrc({200, 3, 2, 0, 200});
+        const Texts station200{{"txtSetID(0)", "200"}, {"txtStationID", "200"}};
+        QTest::newRow("AddressRead takes byte 0 of a reply with a right CRC")
+            << found200 << Kind::AddressRead << 0 << "0" << station200 << Names{};
+        QTest::newRow("AddressRead read at the threshold of 6, first CRC byte right")
+            << Bytes(found200.begin(), found200.end() - 1) << Kind::AddressRead << 0 << "0"
+            << station200 << Names{};
+        QTest::newRow("AddressRead 00 03 02 00 01 00 00 (wrong CRC) changes nothing")
+            << Bytes{0, 3, 2, 0, 1, 0, 0} << Kind::AddressRead << 0 << "0" << Texts{} << Names{};
+        Bytes flipped = found200;
+        flipped[0] = 0x08; // a station byte hit on the line, the CRC as the device sent it
+        QTest::newRow("AddressRead corrupted station byte changes nothing")
+            << flipped << Kind::AddressRead << 0 << "0" << Texts{} << Names{};
+        QTest::newRow("AddressRead read at 6 with a wrong first CRC byte changes nothing")
+            << Bytes{200, 3, 2, 0, 200, static_cast<std::uint8_t>(found200[5] ^ 1)}
+            << Kind::AddressRead << 0 << "0" << Texts{} << Names{};
+        Bytes trailing = found200;
+        trailing.push_back(0x55);
+        QTest::newRow("AddressRead stray byte after the reply: no whole frame, nothing changes")
+            << trailing << Kind::AddressRead << 0 << "0" << Texts{} << Names{};
+        QTest::newRow("AddressRead of 2 bytes changes nothing")
+            << Bytes{200, 3} << Kind::AddressRead << 0 << "0" << Texts{} << Names{};
         QTest::newRow("AddressRead empty keeps fields")
             << Bytes{} << Kind::AddressRead << 0 << "0" << Texts{} << Names{};
         QTest::newRow("None before any request")

@@ -2,7 +2,7 @@
 // byte, the call order on the control, and the traces a closed port leaves.
 #include "fakeform.h"
 #include "fakeserial.h"
-#include "transactions/messages.h"
+#include "messagetexts.h"
 #include "transactions/transactions.h"
 
 #include <QtTest>
@@ -99,7 +99,7 @@ private slots:
         r.tx.portFirstSend(Kind::SingleRead, 3, {1, 3, 0, 5, 0, 1}, HexRule::Pattern);
 
         QCOMPARE(r.form.messages.size(), std::size_t(1));
-        QCOMPARE(r.form.messages[0].text, std::string(Msg::kPortNotOpen));
+        QCOMPARE(r.form.messages[0].text, std::string(boxtext::kPortNotOpen));
         QCOMPARE(r.form.messages[0].title, std::string()); // the application's title
         QCOMPARE(r.form.messages[0].icon, MessageIcon::None);
         // The red lamp and CommOK follow only once the box is closed.

@@ -4,7 +4,8 @@
 // over 4 KiB or something that is not a regular file makes it unusable. Writing replaces the
 // file atomically (a temporary file beside it, synced, then renamed over it), so a failed or
 // killed save leaves the previous content whole; the temporary file a killed save leaves behind
-// is removed by the next save.
+// is removed by the next save. A symbolic link is followed to its last target, which is
+// replaced in its own folder; the link stays. Failure reasons are in Chinese where common.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,10 @@ struct WriteResult
     bool ok = false;
     std::string reason; // why it failed, empty on success
 };
+
+// The reason shown for a failed save: Chinese for the common causes (no permission, read-only
+// file system, disk full, quota exceeded, not a folder, too many links), else the system's text.
+std::string failureReason(int error);
 
 WriteResult writeSettingsFile(const std::filesystem::path& file, std::int16_t commNum,
                               std::int16_t commRate);

@@ -1,6 +1,8 @@
 // Decoding of one reply into field changes, by the kind of the request sent last. A pure
 // function: it reads no byte beyond those it is given, writes only fields that exist, and makes
-// no check of the reply (station, function, byte count and CRC are taken as they come).
+// no check of the reply (station, function, byte count and CRC are taken as they come), with
+// one exception: an address-read reply whose CRC is wrong changes no field, because its first
+// byte would become the station of every later request.
 #pragma once
 
 #include "transactions/form.h"

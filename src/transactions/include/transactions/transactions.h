@@ -75,6 +75,9 @@ private:
     TransactionState m_state;
     std::vector<std::uint8_t> m_reply; // reused for every event, so a reply costs no allocation
     bool m_tickRunning = false;
+    bool m_tickRefused = false; // the running tick's single read showed an input box
+    int m_interval = 0;         // the accepted polling interval, ms
+    int m_ticksToSkip = 0;      // ticks left in the pause after a tick's input box closed
 };
 
 template <typename T> const T* Transactions::acceptedOrShown(const Checked<T>& checked)
