@@ -16,6 +16,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 class PtyPair
@@ -107,14 +108,23 @@ public:
         ::ioctl(m_slave, FIONREAD, &n);
         return n;
     }
-    // Waits (up to two seconds, without running the event loop) until the kernel holds n bytes
-    // for the slave side, so that Qt then takes them in one read.
+    // Waits (up to ten seconds, without running the event loop) until the kernel holds n bytes
+    // for the slave side, so that Qt then takes them in one read. poll() sleeps until the first
+    // byte is there (and pushes what the master wrote through to the slave); the rest follows
+    // within the same hand-over, and the loop naps a millisecond between looks rather than
+    // spinning on the CPU that has to deliver it.
     bool waitQueued(int n) const
     {
-        QDeadlineTimer deadline(2000);
+        QDeadlineTimer deadline(10000);
         while (slaveQueued() < n) {
             if (deadline.hasExpired())
                 return false;
+            pollfd p{m_slave, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) == 1 &&
+                slaveQueued() < n) {
+                const timespec nap{0, 1000000};
+                ::nanosleep(&nap, nullptr);
+            }
         }
         return true;
     }
