@@ -8,9 +8,11 @@
 //
 // Checked for every input: each change names an existing field; no field gets two texts or two
 // colours; colours go to txtValue(0..3) only; each kind writes only its own fields, with number
-// texts of the right form; and the values shown are the register values of the reply, worked
-// out here from the reply bytes on their own.
-#include "codec/number.h"
+// texts of the right form; the values shown are the register values of the reply, worked out
+// here from the reply bytes on their own (the start text read by the model of model.h); and an
+// address-read reply changes the address fields exactly when a bitwise CRC written here says
+// it arrived whole (or, read at the threshold of 6, that its sixth byte is the CRC's first).
+#include "model.h"
 #include "transactions/replydecoder.h"
 #include "transactions/requests.h"
 
@@ -132,7 +134,7 @@ void checkMeasurement(std::span<const std::uint8_t> reply, std::string_view star
         return; // which box shows what for such a stub is ours to choose; no over-read is all
 
     double base = 0;
-    if (const auto s = parseNumber(start)) {
+    if (const auto s = model::number(start)) {
         const double whole = std::floor(*s);
         base = whole == 0 ? 0 : (whole - 1) * 2;
     }
@@ -194,9 +196,39 @@ void checkSingle(std::span<const std::uint8_t> reply, std::int16_t paramIndex,
     }
 }
 
-void checkAddress(std::span<const std::uint8_t> reply, std::size_t position,
-                  const FieldChanges& changes)
+// CRC-16/MODBUS bit by bit over bytes [0, n).
+std::uint16_t bitwiseCrc(std::span<const std::uint8_t> bytes)
 {
+    std::uint16_t reg = 0xFFFF;
+    for (const std::uint8_t b : bytes) {
+        reg ^= b;
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 1) ? static_cast<std::uint16_t>((reg >> 1) ^ 0xA001)
+                            : static_cast<std::uint16_t>(reg >> 1);
+    }
+    return reg;
+}
+
+// The reply ends in the CRC of what comes before it, low byte first; or it is the first six
+// bytes of such a reply, its sixth byte the CRC's low byte over the five before.
+bool arrivedWhole(std::span<const std::uint8_t> reply)
+{
+    const std::size_t n = reply.size();
+    if (n < 3)
+        return false;
+    const std::uint16_t whole = bitwiseCrc(reply.first(n - 2));
+    if (reply[n - 2] == (whole & 0xFF) && reply[n - 1] == (whole >> 8))
+        return true;
+    return n == 6 && reply[5] == (bitwiseCrc(reply.first(5)) & 0xFF);
+}
+
+void checkAddress(std::span<const std::uint8_t> reply, std::size_t position,
+                  const FieldChanges& changes, bool needsCrc)
+{
+    if (needsCrc && !arrivedWhole(reply)) {
+        check(changes.count == 0, "an address read changed a field without a right CRC");
+        return;
+    }
     if (position >= reply.size()) {
         check(changes.count == 0, "address from a byte the reply does not hold");
         return;
@@ -263,10 +295,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkSingle(bytes, paramIndex, changes);
         break;
     case Kind::AddressChange:
-        checkAddress(bytes, 3, changes);
+        checkAddress(bytes, 3, changes, false);
         break;
     case Kind::AddressRead:
-        checkAddress(bytes, 0, changes);
+        checkAddress(bytes, 0, changes, true);
         break;
     default:
         check(changes.count == 0, "a kind that is only shown as text changed a field");

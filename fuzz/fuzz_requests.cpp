@@ -3,14 +3,14 @@
 // measurement read, the polling interval, the six parameter reads and writes, the address
 // change, the resistance read and the calibration at once.
 //
-// Checked: a refusal carries one of the messages of its own handler; an accepted request
-// follows the input tests (numeric texts, ranges) in their order; its fixed bytes are right
-// (function 6 and register 0A 2i for writes, 0B 00 for the address change, one register for
-// single reads, 1..7 for the measurement); and the eight-byte frame completed with Crc16
-// passes a bitwise Modbus CRC check written here (the CRC over all eight bytes is 0).
+// Each builder's whole answer is compared with a model of the rules written in model.h and here
+// (the grammar, floor, ties-to-even and single precision by the C library, the messages typed
+// out again): the refusal and its message, or every byte of the frame, the value bytes of a
+// write included, and the calibration's LA and OF themselves. No oracle calls the code under
+// test. Every eight-byte frame completed with Crc16 must also pass a bitwise Modbus CRC check
+// written here (the CRC over all eight bytes is 0).
 #include "codec/crc16.h"
-#include "codec/number.h"
-#include "transactions/messages.h"
+#include "model.h"
 #include "transactions/requests.h"
 
 #include <algorithm>
@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,16 +64,47 @@ void checkCrc(const FrameBytes& bytes, const char* where)
     check(bitwiseCrc(frame.data(), frame.size()) == 0, where, "frame fails the CRC check");
 }
 
-template <typename T>
-const T* acceptedOrMessage(const Checked<T>& result,
-                           std::initializer_list<std::string_view> allowed, const char* where)
+// What the model says a builder must answer: a refusal with its message, or this frame.
+struct Expected
 {
-    if (const auto* refusal = std::get_if<Refusal>(&result)) {
-        check(std::find(allowed.begin(), allowed.end(), refusal->message) != allowed.end(), where,
-              "refused with a message that is not its own");
-        return nullptr;
+    std::string_view message; // empty: accepted
+    FrameBytes frame{};
+};
+
+Expected refused(std::string_view message)
+{
+    return {message, {}};
+}
+
+std::string describe(const Checked<FrameBytes>& got)
+{
+    if (const auto* r = std::get_if<Refusal>(&got))
+        return "refused: " + std::string(r->message);
+    std::string out = "frame:";
+    char buf[4];
+    for (const std::uint8_t b : std::get<FrameBytes>(got)) {
+        std::snprintf(buf, sizeof buf, " %02X", b);
+        out += buf;
     }
-    return &std::get<T>(result);
+    return out;
+}
+
+void compare(const Checked<FrameBytes>& got, const Expected& want, const char* where)
+{
+    bool same = false;
+    if (const auto* r = std::get_if<Refusal>(&got))
+        same = !want.message.empty() && r->message == want.message;
+    else
+        same = want.message.empty() && std::get<FrameBytes>(got) == want.frame;
+    if (!same) {
+        std::fprintf(stderr, "fuzz_requests: %s: got %s, model says %s\n", where,
+                     describe(got).c_str(),
+                     want.message.empty() ? describe(want.frame).c_str()
+                                          : std::string(want.message).c_str());
+        std::abort();
+    }
+    if (want.message.empty())
+        checkCrc(want.frame, where);
 }
 
 // Edges that show the fuzzer where a value lies against each limit the rules use, so that
@@ -98,190 +128,192 @@ template <int... Limits> void sides(double v)
 
 void limitFeatures(std::string_view t)
 {
-    if (const auto v = parseNumber(t)) {
+    if (const auto v = model::number(t)) {
         sides<-65536, -65535, -1, 0, 1, 2, 7, 8, 35, 36, 50, 255, 256, 60000, 60001, 65535, 65536>(
             *v);
         sides<65535, 65536>(*v * 10000); // parameter 0 is scaled before its last test
     }
 }
 
-bool numeric(std::string_view t)
+std::uint8_t byteOr0(std::optional<std::uint8_t> b)
 {
-    return parseNumber(t).has_value();
-}
-
-// Floor of a numeric text.
-double whole(std::string_view t)
-{
-    return std::floor(*parseNumber(t));
+    return b ? *b : 0;
 }
 
 void measurement(std::string_view station, std::string_view function, std::string_view start,
                  std::string_view length)
 {
-    const char* where = "measurementRequest";
-    const auto result = measurementRequest({station, function, start, length});
-    // The tests in their order: the first that fails names the message.
-    std::string_view expected;
-    if (!numeric(station))
-        expected = Msg::kBadStation;
-    else if (!numeric(function))
-        expected = Msg::kBadFunction;
-    else if (!numeric(length))
-        expected = Msg::kBadLength;
-    else if (!numeric(start))
-        expected = Msg::kBadStart;
-    else if (whole(length) < 1 || whole(length) > 7)
-        expected = Msg::kLengthRange;
-    const auto* frame = acceptedOrMessage(
-        result,
-        {Msg::kBadStation, Msg::kBadFunction, Msg::kBadLength, Msg::kBadStart, Msg::kLengthRange},
-        where);
-    if (!frame) {
-        check(std::get<Refusal>(result).message == expected, where, "not the first failed test");
-        return;
-    }
-    check(expected.empty(), where, "accepted a request that fails a test");
-    const FrameBytes& b = *frame;
-    check(b[2] == 0 && b[4] == 0, where, "high bytes of start and count must be 0");
-    check(b[5] >= 1 && b[5] <= 7 && b[5] == whole(length), where, "count is not 1..7");
-    check(b[0] == floorByte(station).value_or(0), where, "station byte");
-    check(b[1] == roundedByte(function).value_or(0), where, "function byte");
-    check(b[3] == floorByte(start).value_or(0), where, "start byte");
-    checkCrc(b, where);
+    // The tests in their order, the first that fails names the message; then the frame, where
+    // a station, function or start that is no byte goes out as 0.
+    Expected want;
+    if (!model::number(station))
+        want = refused(model::kBadStation);
+    else if (!model::number(function))
+        want = refused(model::kBadFunction);
+    else if (!model::number(length))
+        want = refused(model::kBadLength);
+    else if (!model::number(start))
+        want = refused(model::kBadStart);
+    else if (const double count = std::floor(*model::number(length)); count < 1 || count > 7)
+        want = refused(model::kLengthRange);
+    else
+        want.frame = {byteOr0(model::floorByte(station)),
+                      byteOr0(model::roundedByte(function)),
+                      0,
+                      byteOr0(model::floorByte(start)),
+                      0,
+                      static_cast<std::uint8_t>(count)};
+    compare(measurementRequest({station, function, start, length}), want, "measurementRequest");
 }
 
 void polling(std::string_view text)
 {
     const char* where = "pollingInterval";
-    const auto result = pollingInterval(text);
-    const auto* ms =
-        acceptedOrMessage(result, {Msg::kIntervalNotNumeric, Msg::kIntervalRange}, where);
-    if (!numeric(text)) {
-        check(!ms && std::get<Refusal>(result).message == Msg::kIntervalNotNumeric, where,
-              "a text that is not numeric needs the not-numeric message");
+    const auto got = pollingInterval(text);
+    const auto v = model::number(text);
+    std::string_view message;
+    if (!v)
+        message = model::kIntervalNotNumeric;
+    else if (std::floor(*v) < 50 || std::floor(*v) > 60000)
+        message = model::kIntervalRange;
+    if (const auto* r = std::get_if<Refusal>(&got)) {
+        check(!message.empty() && r->message == message, where, "refusal differs from the model");
         return;
     }
-    const double w = whole(text);
-    const bool inRange = w >= 50 && w <= 60000;
-    check((ms != nullptr) == inRange, where, "the range test is on the integer part, 50..60000");
-    if (ms)
-        check(*ms == std::nearbyint(*parseNumber(text)), where, "interval is not rounded");
+    check(message.empty(), where, "accepted an interval the model refuses");
+    check(std::get<int>(got) == std::nearbyint(*v), where, "interval is not the rounded value");
 }
 
 // The reads have no input tests: bytes that cannot be formed are 0, the rest is fixed.
-void singleRead(const FrameBytes& b, std::string_view station, std::string_view function,
+void singleRead(const FrameBytes& got, std::string_view station, std::string_view function,
                 std::string_view start, int offset, const char* where)
 {
-    check(b[2] == 0 && b[4] == 0 && b[5] == 1, where, "not a read of one register");
-    check(b[0] == floorByte(station).value_or(0), where, "station byte");
-    check(b[1] == roundedByte(function).value_or(0), where, "function byte");
     std::uint8_t reg = 0;
-    if (const auto s = parseNumber(start)) {
-        const double r = std::floor(*s + offset);
-        if (r >= 0 && r <= 255)
-            reg = static_cast<std::uint8_t>(r);
+    if (const auto s = model::number(start))
+        reg = byteOr0(model::byteOf(std::floor(*s + offset)));
+    Expected want;
+    want.frame = {
+        byteOr0(model::floorByte(station)), byteOr0(model::roundedByte(function)), 0, reg, 0, 1};
+    compare(got, want, where);
+}
+
+// Parameter i's write: the value in single precision, tested against +-65535, scaled by 10000
+// for parameter 0, the minimum codes for parameter 3 (on the text's own value), negative values
+// as their 16-bit pattern, rounded half to even, then tested against 0..65535; a station that is
+// no byte is refused after the value.
+Expected parameterWriteModel(int i, std::string_view value, std::string_view station)
+{
+    const auto parsed = model::single(value);
+    if (!parsed)
+        return refused(model::kBadValue);
+    float v = *parsed;
+    if (v > 65535.0f || v < -65535.0f)
+        return refused(model::kBadValue);
+    if (i == 0)
+        v = v * 10000.0f;
+    if (i == 3) {
+        const double exact = *model::number(value);
+        if (exact == 1)
+            v = 12;
+        else if (exact == 2)
+            v = 13;
+        else if (exact == 4)
+            v = 14;
+        else if (exact == 8)
+            v = 15;
     }
-    check(b[3] == reg, where, "register byte");
-    checkCrc(b, where);
+    if (v < 0)
+        v = v + 65536.0f;
+    const double n = std::nearbyint(static_cast<double>(v));
+    if (!(n >= 0 && n <= 65535))
+        return refused(model::kBadValue);
+    const auto stationByte = model::floorByte(station);
+    if (!stationByte)
+        return refused(model::kBadStation);
+    const auto word = static_cast<unsigned>(n);
+    Expected want;
+    want.frame = {*stationByte,
+                  6,
+                  0x0A,
+                  static_cast<std::uint8_t>(2 * i),
+                  static_cast<std::uint8_t>(word >> 8),
+                  static_cast<std::uint8_t>(word & 0xFF)};
+    return want;
 }
 
 void parameterWrite(int i, std::string_view value, std::string_view station)
 {
-    const char* where = "parameterWriteRequest";
-    const auto result = parameterWriteRequest(i, value, station);
-    // The value is tested first; a station that is no byte is refused too, as a write to a
-    // guessed device would reconfigure it.
-    const auto* frame = acceptedOrMessage(result, {Msg::kBadValue, Msg::kBadStation}, where);
-    if (!numeric(value)) {
-        check(!frame && std::get<Refusal>(result).message == Msg::kBadValue, where,
-              "a value that is not numeric needs the value message");
-        return;
-    }
-    if (!frame) {
-        if (std::get<Refusal>(result).message == Msg::kBadStation)
-            check(!floorByte(station), where, "refused a station that fits a byte");
-        return;
-    }
-    const FrameBytes& b = *frame;
-    check(b[1] == 6 && b[2] == 0x0A && b[3] == 2 * i, where, "not a write of register 0A 2i");
-    check(floorByte(station).has_value() && b[0] == *floorByte(station), where,
-          "station byte of an accepted write");
-    const float v = *parseSingle(value);
-    check(v >= -65535.0f && v <= 65535.0f, where, "accepted a value outside -65535..65535");
-    checkCrc(b, where);
+    compare(parameterWriteRequest(i, value, station), parameterWriteModel(i, value, station),
+            "parameterWriteRequest");
+}
+
+// The four tests in their order; addresses that pass them and still fit no byte are refused
+// too: an old address below 0 or a new one below 0 with the zero message, an old one above 255
+// with the message that ends in "!".
+Expected addressChangeModel(std::string_view oldAddress, std::string_view newAddress)
+{
+    const auto oldValue = model::number(oldAddress);
+    if (!oldValue)
+        return refused(model::kBadOldAddress);
+    const auto newValue = model::number(newAddress);
+    if (!newValue)
+        return refused(model::kBadNewAddress);
+    const double oldWhole = std::floor(*oldValue);
+    const double newWhole = std::floor(*newValue);
+    if (oldWhole == 0 || newWhole == 0)
+        return refused(model::kAddressZero);
+    if (newWhole > 35)
+        return refused(model::kAddressAbove);
+    if (oldWhole < 0)
+        return refused(model::kAddressZero);
+    if (oldWhole > 255)
+        return refused(model::kAddressAbove);
+    if (newWhole < 0)
+        return refused(model::kAddressZero);
+    Expected want;
+    want.frame = {static_cast<std::uint8_t>(oldWhole), 6, 0x0B, 0, 0,
+                  static_cast<std::uint8_t>(newWhole)};
+    return want;
 }
 
 void addressChange(std::string_view oldAddress, std::string_view newAddress)
 {
-    const char* where = "addressChangeRequest";
-    const auto result = addressChangeRequest(oldAddress, newAddress);
-    const auto* frame = acceptedOrMessage(
-        result, {Msg::kBadOldAddress, Msg::kBadNewAddress, Msg::kAddressZero, Msg::kAddressAbove},
-        where);
-    std::string_view expected;
-    if (!numeric(oldAddress))
-        expected = Msg::kBadOldAddress;
-    else if (!numeric(newAddress))
-        expected = Msg::kBadNewAddress;
-    else if (whole(oldAddress) == 0 || whole(newAddress) == 0)
-        expected = Msg::kAddressZero;
-    else if (whole(newAddress) > 35)
-        expected = Msg::kAddressAbove;
-    if (!frame) {
-        // Addresses that pass the four tests but fit no byte are refused with a message of
-        // the last two tests.
-        const auto message = std::get<Refusal>(result).message;
-        check(message == expected || (expected.empty() && (message == Msg::kAddressZero ||
-                                                           message == Msg::kAddressAbove)),
-              where, "not the message of the first failed test");
-        if (expected.empty())
-            check(!floorByte(oldAddress) || !floorByte(newAddress), where,
-                  "refused addresses that fit a byte");
-        return;
-    }
-    check(expected.empty(), where, "accepted addresses that fail a test");
-    const FrameBytes& b = *frame;
-    check(b[1] == 6 && b[2] == 0x0B && b[3] == 0 && b[4] == 0, where,
-          "not a write of register 0B 00");
-    check(b[0] >= 1 && b[0] == whole(oldAddress), where, "station byte is not the old address");
-    check(b[5] >= 1 && b[5] <= 35 && b[5] == whole(newAddress), where,
-          "value byte is not the new address");
-    checkCrc(b, where);
+    compare(addressChangeRequest(oldAddress, newAddress),
+            addressChangeModel(oldAddress, newAddress), "addressChangeRequest");
 }
 
+// LA = floor(10000 * (RH - RL) / (RA - RB)) and OF = floor(100 * single(RL - RB)) + 5000, in
+// doubles but for that one single-precision rounding; RA - RB must be above 0; a result that is
+// no finite number is refused.
 void calibration(std::string_view rl, std::string_view rh, std::string_view rb, std::string_view ra)
 {
     const char* where = "calibrate";
-    const auto result = calibrate(rl, rh, rb, ra);
-    const auto* r = acceptedOrMessage(
-        result, {Msg::kDivisorZero, Msg::kCalibrationNotNumeric, Msg::kCalibrationOutOfRange},
-        where);
-    const bool allNumeric = numeric(rl) && numeric(rh) && numeric(rb) && numeric(ra);
-    if (!allNumeric) {
-        check(!r && std::get<Refusal>(result).message == Msg::kCalibrationNotNumeric, where,
-              "a text that is not numeric needs the not-numeric message");
+    const auto got = calibrate(rl, rh, rb, ra);
+    const auto RL = model::number(rl);
+    const auto RH = model::number(rh);
+    const auto RB = model::number(rb);
+    const auto RA = model::number(ra);
+    std::string_view message;
+    double la = 0;
+    double of = 0;
+    if (!RL || !RH || !RB || !RA) {
+        message = model::kCalibrationNotNumeric;
+    } else if (!(*RA - *RB > 0)) {
+        message = model::kDivisorZero;
+    } else {
+        la = std::floor(10000 * ((*RH - *RL) / (*RA - *RB)));
+        of = std::floor(static_cast<double>(model::toSingle(*RL - *RB)) * 100) + 5000;
+        if (!std::isfinite(la) || !std::isfinite(of))
+            message = model::kCalibrationOutOfRange;
+    }
+    if (const auto* r = std::get_if<Refusal>(&got)) {
+        check(!message.empty() && r->message == message, where, "refusal differs from the model");
         return;
     }
-    const bool positive = *parseNumber(ra) - *parseNumber(rb) > 0;
-    if (!positive) {
-        check(!r && std::get<Refusal>(result).message == Msg::kDivisorZero, where,
-              "RA - RB not above 0 needs the divisor message");
-        return;
-    }
-    if (!r) {
-        // Only a result with no number to show is refused once the divisor is positive.
-        const double la = std::floor(10000 * ((*parseNumber(rh) - *parseNumber(rl)) /
-                                              (*parseNumber(ra) - *parseNumber(rb))));
-        const double d = *parseNumber(rl) - *parseNumber(rb);
-        check(std::get<Refusal>(result).message == Msg::kCalibrationOutOfRange &&
-                  (!std::isfinite(la) || std::fabs(d) >= 0x1.ffffffp+127),
-              where, "refused a calibration that has finite results");
-        return;
-    }
-    check(std::isfinite(r->LA) && std::isfinite(r->OF) && r->LA == std::floor(r->LA) &&
-              r->OF == std::floor(r->OF),
-          where, "results are not finite integers");
+    check(message.empty(), where, "accepted a calibration the model refuses");
+    const auto& result = std::get<CalibrationResult>(got);
+    check(result.LA == la, where, "LA differs from the model");
+    check(result.OF == of, where, "OF differs from the model");
 }
 
 } // namespace
