@@ -63,6 +63,15 @@ private slots:
                            QStringLiteral("3120"), QStringLiteral("--temperature"),
                            QStringLiteral("-150")}));
         QVERIFY(r.openCom5());
+        // The next send discards a reply still on its way, and on a loaded machine a tick can
+        // come before the reply is read: each tick waits for the reply to the one before.
+        // (How many replies 50 ms polling loses in real time is the polling benchmark's.)
+        int held = 0;
+        r.form.holdTicksWhile([&] {
+            const bool waiting = r.tx.state().RecvCount < std::stoi(r.text(Field::lblCounter));
+            held += waiting ? 1 : 0;
+            return waiting;
+        });
         r.form.set(Field::txtTimerSet, "50");
         r.tx.cmdOneMClick();
         QVERIFY(r.form.timerEnabled);
@@ -78,6 +87,7 @@ private slots:
         QCOMPARE(r.text(txtValue(1)), std::string("-01.50"));
         QCOMPARE(r.form.lamp, Lamp::Connected);
         QVERIFY(r.form.messages.empty());
+        qInfo("ticks held back for a late reply: %d", held);
     }
 
     void silentSensorLeavesLampYellowAndNextTickSendsAgain()

@@ -13,7 +13,34 @@
 
 #include <QtTest>
 
+#include <functional>
+
 namespace {
+
+// Holds back a tick of Timer2 while `waiting` says the reply to the last request has not been
+// handled yet, so the next tick tries again. At 50 ms a loaded machine may deliver the tick
+// before the reply, and that send would discard it; a row that counts every reply waits for it.
+class TickGate : public QObject
+{
+public:
+    TickGate(QTimer* timer, std::function<bool()> waiting) : m_waiting(std::move(waiting))
+    {
+        timer->installEventFilter(this);
+    }
+    int held = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Timer || !m_waiting || !m_waiting())
+            return false;
+        ++held;
+        return true;
+    }
+
+private:
+    std::function<bool()> m_waiting;
+};
 
 // The simulator's counts: requests heard and replies sent.
 struct Frames
@@ -98,6 +125,8 @@ private slots:
         const Frames before = framesOf(sim);
         QCOMPARE(before.received, 1);
 
+        // RecvCount and the tick count both restart at 1: a reply is due while they differ.
+        TickGate gate(rig.timer(), [&] { return events && rig.recvCount() < rig.counter(); });
         rig.startPolling(interval);
         QVERIFY(rig.timer()->isActive());
         // Six polls; 300 with QX_FAULTS_LONG=1.
@@ -127,6 +156,7 @@ private slots:
         QCOMPARE(rig.text(Field::txtCommand), std::string("01 03 00 00 00 02 C4 0B "));
         QVERIFY(rig.window().linkState().CommOK);
         QCOMPARE(closer.count(), 0);
+        qInfo("ticks held back for a late reply: %d", gate.held);
     }
 };
 

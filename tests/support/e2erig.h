@@ -35,11 +35,19 @@ public:
     }
     void onTick(std::function<void()> f)
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [f = std::move(f)] { f(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this, f = std::move(f)] {
+            if (!m_holdWhile || !m_holdWhile())
+                f();
+        });
     }
+    // A tick that comes due while `busy` says so is held back, and the timer's next one is
+    // tried instead: a test whose claim needs every reply uses it to wait for the reply rather
+    // than trust that a loaded machine delivers it within one interval.
+    void holdTicksWhile(std::function<bool()> busy) { m_holdWhile = std::move(busy); }
 
 private:
     QTimer m_timer;
+    std::function<bool()> m_holdWhile;
 };
 
 struct Rig
