@@ -105,7 +105,7 @@ private slots:
         userClick(rig.find(QStringLiteral("cmdStopOnce")));
         QVERIFY(!rig.timer()->isActive());
         QCOMPARE(boxes.shown(), 1);
-        QVERIFY(line.drain().empty()); // nothing was ever sent
+        QVERIFY(line.received().empty()); // nothing was ever sent
     }
 
     void validStationTypedIsPolledWithoutMoreBoxes()
@@ -125,8 +125,8 @@ private slots:
 
         // Three requests to station 1 go out, and no box comes back.
         const std::vector<std::uint8_t> request{0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B};
-        QTRY_VERIFY_WITH_TIMEOUT(line.drain().size() >= 3 * request.size(), 20000);
-        const auto& sent = line.drain();
+        QTRY_VERIFY_WITH_TIMEOUT(line.received().size() >= 3 * request.size(), 20000);
+        const auto& sent = line.received();
         for (std::size_t i = 0; i + request.size() <= sent.size(); i += request.size())
             QVERIFY(std::equal(request.begin(), request.end(), sent.begin() + i));
         QCOMPARE(boxes.shown(), 1);

@@ -26,9 +26,8 @@ void decodeInto(const Bytes& reply, Kind kind, int index, const std::string& sta
     // reply (an empty reply gets an allocation of its own too).
     const auto exact = std::make_unique<std::uint8_t[]>(reply.size());
     std::copy(reply.begin(), reply.end(), exact.get());
-    const FieldChanges changes =
-        decodeReply(std::span(exact.get(), reply.size()), kind, static_cast<std::int16_t>(index),
-                    start);
+    const FieldChanges changes = decodeReply(std::span(exact.get(), reply.size()), kind,
+                                             static_cast<std::int16_t>(index), start);
     for (const FieldChange& c : changes) {
         if (c.colourBlack)
             coloured.emplace_back(fieldName(c.field));
