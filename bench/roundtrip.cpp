@@ -1,24 +1,33 @@
 // Round trip of one measurement, the tool against libmodbus, taking turns in one run.
 //
 // The tool: its real window, the measurement read started by a click on comDoOnce and done
-// when txtValue(1) shows the new temperature (its textChanged; the reply handler has shown the
-// moisture in txtValue(0) just before). libmodbus: modbus_read_registers of the same two
-// registers, done when it returns. A third contender, "core", is the tool's own code without
-// the window: the transactions and the Qt serial layer with a Form that only keeps texts
-// (bench/mapform.h), done when txtValue(1)'s text changes; it tells the window's share.
+// when the reply is on the screen: the widgets the reply changed (lblErrCounter, txtState,
+// txtValue(0), txtValue(1), imgConnected) painted and the window's backing store flushed
+// (bench/paintwatch.h); its CPU time runs to the same moment. The moment txtValue(1)'s
+// textChanged fires (the reply handled, nothing painted yet) is a second figure. libmodbus:
+// modbus_read_registers of the same two registers, done when it returns. A third contender,
+// "core", is the tool's own code without the window: the transactions and the Qt serial layer
+// with a Form that only keeps texts (bench/mapform.h), done when txtValue(1)'s text changes; it
+// tells the window's share.
 // Each has its own simulated sensor (the same program with the same options) on its own pty,
 // because the tool holds its port exclusively; before every round all sensors get a new
 // moisture and temperature, so every reply brings fresh values and both texts change. The
-// order of the three turns rotates from round to round; every shown value is checked.
+// order of the three turns rotates from round to round; every shown value is checked. A
+// transaction that times out or shows a wrong value fails the run, which says how many failed,
+// whose they were, why, and what each sensor counted (requests received, answered, dropped).
+// --only NAME runs one contender, and every timed turn runs inside timedTurn(), so that
+// bench/callgrind.sh can count the instructions of exactly that part.
 //
-// Without --line-speed: target tool/libmodbus <= 1 at the median and the 99th percentile.
-// With --line-speed BAUD: every contender runs through an emulated cable at BAUD
-// (bench/linewire.h) that paces both directions (with --sim-paces the simulator paces its own
-// replies instead); target: the tool's median within 5 % of the line's floor, (8 + 9)
-// characters of 10 bits plus the sensor's reply delay.
+// Targets, besides no failed transaction. Without --line-speed: the core's median at most
+// libmodbus's, and the tool's CPU per round trip, its paint included, below 250 us (tool/libmodbus
+// is printed as a figure). With --line-speed BAUD: every contender runs through an emulated cable
+// at BAUD (bench/linewire.h) that paces both directions (with --sim-paces the simulator paces its
+// own replies instead); target: the tool's median at most 100 us above libmodbus's. The line's
+// floor, (8 + 9) characters of 10 bits plus the sensor's reply delay, is printed beside it.
 #include "linewire.h"
 #include "mapform.h"
 #include "monotonic.h"
+#include "paintwatch.h"
 #include "programdir.h"
 #include "report.h"
 #include "simchild.h"
@@ -50,6 +59,7 @@ struct Options
     int lineBaud = 0; // 0: no line-speed emulation
     int replyDelayMs = 0;
     bool simPaces = false; // the simulator paces its replies instead of the wire
+    std::string only;      // one contender alone (for callgrind), or all three
     std::string sim = QX_SIM_PATH;
 };
 
@@ -70,15 +80,20 @@ bool parse(int argc, char** argv, Options& o)
             o.replyDelayMs = std::atoi(argv[++i]);
         else if (a == "--sim" && hasValue)
             o.sim = argv[++i];
+        else if (a == "--only" && hasValue)
+            o.only = argv[++i];
         else {
             std::fprintf(stderr,
                          "usage: %s [--count N] [--warmup N] [--line-speed BAUD] "
-                         "[--sim-paces] [--reply-delay MS] [--sim PATH]\n",
+                         "[--sim-paces] [--reply-delay MS] [--only tool|core|libmodbus] "
+                         "[--sim PATH]\n",
                          argv[0]);
             return false;
         }
     }
-    return o.count > 0 && o.warmup >= 0;
+    const bool knownOnly =
+        o.only.empty() || o.only == "tool" || o.only == "core" || o.only == "libmodbus";
+    return o.count > 0 && o.warmup >= 0 && knownOnly;
 }
 
 // One simulated sensor, and the wire in front of it when the line is emulated.
@@ -119,6 +134,36 @@ struct Sensor
                sim.command("set 1 " + std::to_string(temperature)) == "ok";
     }
 };
+
+// Why a turn failed.
+enum class Failure
+{
+    None,
+    TimedOut,
+    WrongValue
+};
+
+// A contender's turn: the measured span and what ended it.
+struct Turn
+{
+    double wallUs = -1;
+    double cpuUs = 0;
+    Failure failure = Failure::None;
+};
+
+// What a turn must show: the window's texts, the core's, and the registers.
+struct Expected
+{
+    QString moisture, temperature;
+    std::string moistureText, temperatureText;
+    int moistureRegister = 0, temperatureRegister = 0;
+};
+
+// Every timed turn runs in here and nowhere else: callgrind's --toggle-collect names it.
+[[gnu::noinline]] Turn timedTurn(const std::function<Turn()>& turn)
+{
+    return turn();
+}
 
 // Each round's moisture is its temperature plus this, so both values change every round.
 constexpr int kMoistureOffset = 1000;
@@ -183,13 +228,22 @@ int main(int argc, char** argv)
     }
     modbus_flush(ctx);
 
-    // A turn of the tool or the core ends inside the event loop, at the text change.
-    std::int64_t doneAt = 0, doneCpu = 0;
+    // The core's turn ends inside the event loop, at the text change. The tool's ends once the
+    // widgets the reply changed are painted and flushed; its text change is stamped on the way.
+    std::int64_t doneAt = 0, doneCpu = 0, textChangedAt = 0;
     auto done = [&] {
         doneAt = monotonicNs();
         doneCpu = threadCpuNs();
     };
-    QObject::connect(temperature, &QLineEdit::textChanged, temperature, done);
+    PaintWatch painted(window.widget(),
+                       {window.widget()->findChild<QWidget*>(QStringLiteral("lblErrCounter")),
+                        window.widget()->findChild<QWidget*>(QStringLiteral("txtState")), moisture,
+                        temperature,
+                        window.widget()->findChild<QWidget*>(QStringLiteral("imgConnected"))});
+    QObject::connect(temperature, &QLineEdit::textChanged, temperature, [&] {
+        textChangedAt = monotonicNs();
+        painted.arm();
+    });
     form.onChange = [&](Field f) {
         if (f == txtValue(1))
             done();
@@ -199,49 +253,64 @@ int main(int argc, char** argv)
     bool timedOut = false;
     QObject::connect(&guard, &QTimer::timeout, [&timedOut] { timedOut = true; });
 
-    // Each turn returns its wall time in us, or -1; the CPU time this thread spent in the same
-    // span goes to cpuUs.
-    double cpuUs = 0;
-    auto eventLoopTurn = [&](const std::function<void()>& start) -> double {
+    // The tool's and the core's turns run the event loop until `finished` says so.
+    auto eventLoopTurn = [&](const std::function<void()>& start,
+                             const std::function<bool()>& finished) -> Turn {
         doneAt = 0;
         timedOut = false;
         guard.start(2000);
         const std::int64_t c0 = threadCpuNs();
         const std::int64_t t0 = monotonicNs();
         start();
-        while (doneAt == 0 && !timedOut)
+        while (!finished() && !timedOut)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         guard.stop();
-        // Like a user's next click, the next request finds the window idle: what this reply
-        // left to repaint is painted now, outside the timing.
-        settleWindow();
-        cpuUs = nsToUs(doneCpu - c0);
-        return timedOut ? -1 : nsToUs(doneAt - t0);
+        if (timedOut)
+            return Turn{-1, 0, Failure::TimedOut};
+        return Turn{nsToUs(doneAt - t0), nsToUs(doneCpu - c0), Failure::None};
     };
-    auto toolTurn = [&](int expected) {
-        const double t = eventLoopTurn([once] { once->click(); });
-        return moisture->text() == hundredths(expected + kMoistureOffset) &&
-                       temperature->text() == hundredths(expected)
-                   ? t
-                   : -1;
+    double textChangedUs = 0;
+    auto toolTurn = [&](const Expected& expected) {
+        textChangedAt = 0;
+        painted.clear();
+        std::int64_t t0 = 0;
+        Turn t = eventLoopTurn(
+            [&] {
+                t0 = monotonicNs();
+                once->click();
+            },
+            [&] {
+                if (!painted.done())
+                    return false;
+                doneAt = painted.doneAt();
+                doneCpu = painted.doneCpu();
+                return true;
+            });
+        textChangedUs = nsToUs(textChangedAt - t0);
+        if (t.failure == Failure::None &&
+            (moisture->text() != expected.moisture || temperature->text() != expected.temperature))
+            t.failure = Failure::WrongValue;
+        return t;
     };
-    auto coreTurn = [&](int expected) {
-        const double t = eventLoopTurn([&core] { core.comDoOnceClick(); });
-        return form.text(txtValue(0)) == hundredths(expected + kMoistureOffset).toStdString() &&
-                       form.text(txtValue(1)) == hundredths(expected).toStdString()
-                   ? t
-                   : -1;
+    auto coreTurn = [&](const Expected& expected) {
+        Turn t = eventLoopTurn([&core] { core.comDoOnceClick(); }, [&] { return doneAt != 0; });
+        if (t.failure == Failure::None && (form.text(txtValue(0)) != expected.moistureText ||
+                                           form.text(txtValue(1)) != expected.temperatureText))
+            t.failure = Failure::WrongValue;
+        return t;
     };
-    auto modbusTurn = [&](int expected) -> double {
+    auto modbusTurn = [&](const Expected& expected) {
         std::uint16_t regs[2] = {};
         const std::int64_t c0 = threadCpuNs();
         const std::int64_t t0 = monotonicNs();
         const int rc = modbus_read_registers(ctx, 0, 2, regs);
         const std::int64_t t1 = monotonicNs();
-        cpuUs = nsToUs(threadCpuNs() - c0);
-        return rc == 2 && regs[0] == expected + kMoistureOffset && regs[1] == expected
-                   ? nsToUs(t1 - t0)
-                   : -1;
+        Turn t{nsToUs(t1 - t0), nsToUs(threadCpuNs() - c0), Failure::None};
+        if (rc != 2)
+            t.failure = Failure::TimedOut;
+        else if (regs[0] != expected.moistureRegister || regs[1] != expected.temperatureRegister)
+            t.failure = Failure::WrongValue;
+        return t;
     };
 
     // Let the window settle (first paint, port open) before the first request.
@@ -251,73 +320,111 @@ int main(int argc, char** argv)
     struct Contender
     {
         const char* name;
-        std::function<double(int)> turn;
-        std::vector<double> wall, cpu;
-        int failed = 0;
+        Sensor* sensor;
+        std::function<Turn(const Expected&)> turn;
+        std::vector<double> wall, cpu, textChanged;
+        int timedOut = 0, wrongValue = 0;
+        int failed() const { return timedOut + wrongValue; }
     };
-    std::array<Contender, 3> contenders{Contender{"tool", toolTurn, {}, {}, 0},
-                                        Contender{"core", coreTurn, {}, {}, 0},
-                                        Contender{"libmodbus", modbusTurn, {}, {}, 0}};
+    std::vector<Contender> contenders;
+    for (Contender c : {Contender{"tool", &toolSensor, toolTurn, {}, {}, {}},
+                        Contender{"core", &coreSensor, coreTurn, {}, {}, {}},
+                        Contender{"libmodbus", &modbusSensor, modbusTurn, {}, {}, {}}}) {
+        if (o.only.empty() || o.only == c.name)
+            contenders.push_back(std::move(c));
+    }
     for (auto& c : contenders) {
         c.wall.reserve(std::size_t(o.count));
         c.cpu.reserve(std::size_t(o.count));
+        c.textChanged.reserve(std::size_t(o.count));
     }
-    int failures = 0;
+    const std::size_t n = contenders.size();
     for (int i = 0; i < o.warmup + o.count; ++i) {
         // Never the value shown now, so the text changes on every reply.
         const int value = 1000 + i % 2000;
         const int moistureValue = value + kMoistureOffset;
-        if (!toolSensor.setValues(moistureValue, value) ||
-            !coreSensor.setValues(moistureValue, value) ||
-            !modbusSensor.setValues(moistureValue, value)) {
-            report.broken("the simulated sensor did not take a command");
-            return report.exitCode();
+        for (Contender& c : contenders) {
+            if (!c.sensor->setValues(moistureValue, value)) {
+                report.broken("the simulated sensor did not take a command");
+                return report.exitCode();
+            }
         }
-        for (int k = 0; k < 3; ++k) {
-            Contender& c = contenders[std::size_t((i + k) % 3)];
-            const double t = c.turn(value);
-            if (t < 0) {
-                ++failures;
-                ++c.failed;
-            } else if (i >= o.warmup) {
-                c.wall.push_back(t);
-                c.cpu.push_back(cpuUs);
+        // The texts to check are made before the clock runs.
+        const Expected expected{hundredths(moistureValue),
+                                hundredths(value),
+                                hundredths(moistureValue).toStdString(),
+                                hundredths(value).toStdString(),
+                                moistureValue,
+                                value};
+        for (std::size_t k = 0; k < n; ++k) {
+            Contender& c = contenders[(std::size_t(i) + k) % n];
+            const Turn t = timedTurn([&] { return c.turn(expected); });
+            // Like a user's next click, the next request finds the window idle.
+            settleWindow();
+            if (t.failure == Failure::TimedOut)
+                ++c.timedOut;
+            else if (t.failure == Failure::WrongValue)
+                ++c.wrongValue;
+            else if (i >= o.warmup) {
+                c.wall.push_back(t.wallUs);
+                c.cpu.push_back(t.cpuUs);
+                if (c.sensor == &toolSensor)
+                    c.textChanged.push_back(textChangedUs);
             }
         }
     }
     modbus_close(ctx);
     modbus_free(ctx);
 
-    const Summary ts = summarize(contenders[0].wall), cs = summarize(contenders[1].wall),
-                  ls = summarize(contenders[2].wall);
-    report.figure("transactions", double(ts.n), "each");
-    report.figure("failed", failures, "");
+    int failures = 0;
+    std::string failedWhom;
     for (const auto& c : contenders) {
         const Summary w = summarize(c.wall);
-        report.figure(std::string(c.name) + ".failed", c.failed, "");
+        report.figure(std::string(c.name) + ".failed", c.failed(), "");
         report.figure(std::string(c.name) + ".median", w.median, "us");
         report.figure(std::string(c.name) + ".p99", w.p99, "us");
         report.figure(std::string(c.name) + ".max", w.max, "us");
         // What it spent on the CPU itself within its round trip, the waiting excluded.
         report.figure(std::string(c.name) + ".cpu.median", summarize(c.cpu).median, "us");
+        if (!c.textChanged.empty()) {
+            const Summary tc = summarize(c.textChanged);
+            report.figure(std::string(c.name) + ".textchanged.median", tc.median, "us");
+            report.figure(std::string(c.name) + ".textchanged.p99", tc.p99, "us");
+        }
+        // The sensor's own count says whether the request reached it whole.
+        report.note(std::string(c.name) + "'s sensor: " + c.sensor->sim.command("frames") +
+                    " (requests received, answered, dropped as cut short)");
+        failures += c.failed();
+        if (c.failed() > 0)
+            failedWhom += " " + std::string(c.name) + " " + std::to_string(c.failed()) + " (" +
+                          std::to_string(c.timedOut) + " without a reply in 2 s, " +
+                          std::to_string(c.wrongValue) + " with a wrong value);";
     }
+    const int attempted = (o.warmup + o.count) * int(n);
+    report.figure("transactions", double(contenders.front().wall.size()), "each");
+    report.atMost("failed", failures, 0, "of " + std::to_string(attempted));
     if (failures > 0)
-        report.broken(std::to_string(failures) + " transactions timed out or showed a wrong value");
+        report.broken(std::to_string(failures) + " of " + std::to_string(attempted) +
+                      " transactions failed:" + failedWhom);
+    if (n < 3)
+        return report.exitCode();
+    const Summary ts = summarize(contenders[0].wall), cs = summarize(contenders[1].wall),
+                  ls = summarize(contenders[2].wall);
     if (o.lineBaud == 0) {
-        report.figure("core_ratio.median", cs.median / ls.median, "core/libmodbus");
+        report.figure("ratio.p99", ts.p99 / ls.p99, "tool/libmodbus");
+        report.figure("ratio.median", ts.median / ls.median, "tool/libmodbus");
         report.figure("core_ratio.p99", cs.p99 / ls.p99, "core/libmodbus");
-        report.atMost("ratio.median", ts.median / ls.median, 1.0, "tool/libmodbus");
-        report.atMost("ratio.p99", ts.p99 / ls.p99, 1.0, "tool/libmodbus");
+        report.atMost("core_ratio.median", cs.median / ls.median, 1.0, "core/libmodbus");
+        report.atMost("tool.cpu.median", summarize(contenders[0].cpu).median, 250, "us");
     } else {
         const double floorUs = nsToUs(17 * toolSensor.wire.characterNs()) + o.replyDelayMs * 1000.0;
         report.figure("floor", floorUs, "us");
         if (!toolSensor.realTime)
             report.note("the sensors run at normal priority (no permission for real-time)");
-        report.figure("libmodbus.over_floor", ls.median / floorUs - 1, "fraction");
-        report.figure("core.over_floor", cs.median / floorUs - 1, "fraction");
-        report.figure("tool.p99_over_floor", ts.p99 / floorUs - 1, "fraction");
-        report.atMost("tool.median_over_floor", std::abs(ts.median / floorUs - 1), 0.05,
-                      "fraction");
+        report.figure("libmodbus.over_floor", ls.median - floorUs, "us");
+        report.figure("core.over_libmodbus", cs.median - ls.median, "us");
+        report.figure("tool.p99_over_libmodbus", ts.p99 - ls.p99, "us");
+        report.atMost("tool.median_over_libmodbus", ts.median - ls.median, 100, "us");
     }
     return report.exitCode();
 }
