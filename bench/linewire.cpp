@@ -16,6 +16,7 @@
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -95,27 +96,34 @@ void LineWire::run()
     priority.sched_priority = 1;
     (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
 
-    // One direction of the full-duplex line: bytes waiting for their arrival time.
+    // One direction of the full-duplex line: bytes waiting for their arrival time. Towards the
+    // sensor a frame is handed over whole when its last character has arrived: the sensor acts
+    // on nothing earlier, and a pty passes each write through a kernel worker that a busy
+    // machine can hold back for longer than the 3.5 characters after which the sensor drops a
+    // frame it has only part of; a UART never does that. Towards the master every character
+    // arrives on its own, as it does from a line, so the master is woken as often.
     struct Direction
     {
         int from;
         int to;
         bool paced;
-        std::deque<std::pair<std::int64_t, std::uint8_t>> bytes;
+        bool wholeWrites;
+        std::deque<std::pair<std::int64_t, std::vector<std::uint8_t>>> chunks;
         std::int64_t lineFree = 0;
     };
-    Direction toSensor{m_master, m_sensor, true, {}, 0};
-    Direction toMaster{m_sensor, m_master, m_pacesReplies, {}, 0};
+    Direction toSensor{m_master, m_sensor, true, true, {}, 0};
+    Direction toMaster{m_sensor, m_master, m_pacesReplies, false, {}, 0};
     for (;;) {
         std::int64_t now = monotonicNs();
         std::int64_t next = INT64_MAX;
         for (Direction* d : {&toSensor, &toMaster}) {
-            while (!d->bytes.empty() && d->bytes.front().first <= now) {
-                [[maybe_unused]] const auto n = ::write(d->to, &d->bytes.front().second, 1);
-                d->bytes.pop_front();
+            while (!d->chunks.empty() && d->chunks.front().first <= now) {
+                const std::vector<std::uint8_t>& chunk = d->chunks.front().second;
+                [[maybe_unused]] const auto n = ::write(d->to, chunk.data(), chunk.size());
+                d->chunks.pop_front();
             }
-            if (!d->bytes.empty())
-                next = std::min(next, d->bytes.front().first);
+            if (!d->chunks.empty())
+                next = std::min(next, d->chunks.front().first);
         }
         timespec timeout{};
         if (next != INT64_MAX) {
@@ -146,8 +154,11 @@ void LineWire::run()
             for (ssize_t i = 0; i < n; ++i) {
                 // A character starts when the line is free and arrives one character later.
                 d->lineFree = std::max(now, d->lineFree) + m_characterNs;
-                d->bytes.emplace_back(d->lineFree, buf[i]);
+                if (!d->wholeWrites)
+                    d->chunks.emplace_back(d->lineFree, std::vector<std::uint8_t>{buf[i]});
             }
+            if (d->wholeWrites)
+                d->chunks.emplace_back(d->lineFree, std::vector<std::uint8_t>(buf, buf + n));
         }
     }
 }

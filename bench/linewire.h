@@ -1,9 +1,11 @@
 // An emulated serial cable between a Modbus master's pseudo-terminal and the simulated sensor's.
 // A pty delivers a write at once; on a real line every character takes 10 bits at the baud rate.
-// The wire holds each byte the master writes until its character time has passed after the one
-// before it, so the request costs its wire time; the sensor's bytes likewise when it paces the
-// replies, or else they pass straight back and the simulator paces them itself (--line-speed,
-// at the rate the wire sets on its pty). Both directions run at once, as on a real line.
+// The wire holds what the master writes until the character time of each byte has passed after
+// the one before it, so the request costs its wire time, and hands it to the sensor whole when
+// its last character has arrived. The sensor's bytes pass to the master one character time
+// apart when the wire paces the replies, or else straight back and the simulator paces them
+// itself (--line-speed, at the rate the wire sets on its pty). Both directions run at once, as on
+// a real line.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,11 @@
 // Sustained cyclic polling at the shortest interval, 50 ms, in the real window against the
 // simulated sensor: replies lost, tick period jitter, CPU time per tick and resident memory.
 // A tick is seen by an event filter on Timer2 (before the window's own handler runs); a reply
-// by txtState changing to the sensor's full reply text. Memory is taken after the first
-// ticks (the start) and after the last one (the end).
+// by txtState changing to the sensor's full reply text. On every tick, before the request
+// leaves, the filter gives the sensor a new moisture and temperature, so every reply changes
+// both value boxes as a moving sensor's would; the CPU time of those commands is taken out of
+// the CPU per tick. Memory is taken after the first ticks (the start) and after the last one
+// (the end).
 // Targets: no reply lost; p99 of |period - 50 ms| below 5 ms; RSS growth below 256 KiB.
 #include "monotonic.h"
 #include "procstat.h"
@@ -18,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +32,10 @@ class TickWatch : public QObject
 public:
     // Room for every tick, written through once, so that recording them adds nothing to the
     // resident memory being measured.
-    explicit TickWatch(std::size_t capacity) : m_stamps(capacity, 0) {}
+    TickWatch(std::size_t capacity, std::function<void(std::size_t)> onTick)
+        : m_stamps(capacity, 0), m_onTick(std::move(onTick))
+    {
+    }
 
     std::size_t count() const { return m_count; }
     std::int64_t at(std::size_t i) const { return m_stamps[i]; }
@@ -36,14 +43,17 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Timer && m_count < m_stamps.size())
+        if (event->type() == QEvent::Timer && m_count < m_stamps.size()) {
             m_stamps[m_count++] = monotonicNs();
+            m_onTick(m_count);
+        }
         return false;
     }
 
 private:
     std::vector<std::int64_t> m_stamps;
     std::size_t m_count = 0;
+    std::function<void(std::size_t)> m_onTick;
 };
 
 } // namespace
@@ -71,7 +81,7 @@ int main(int argc, char** argv)
 
     SimChild sim;
     std::string error;
-    if (!sim.start(simPath, {"--fixed", "--control"}, error)) {
+    if (!sim.start(simPath, {"--control"}, error)) {
         report.broken(error);
         return report.exitCode();
     }
@@ -94,7 +104,18 @@ int main(int argc, char** argv)
         if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
             ++replies;
     });
-    TickWatch watch(std::size_t(warmTicks + tickCount) + 16);
+    // New values on every tick, never the ones shown now; the sensor has taken them before
+    // the tick's request is sent.
+    std::int64_t commandCpuNs = 0;
+    bool commandsTaken = true;
+    TickWatch watch(std::size_t(warmTicks + tickCount) + 16, [&](std::size_t tick) {
+        const std::int64_t c0 = threadCpuNs();
+        const int value = 1000 + int(tick % 2000);
+        commandsTaken = commandsTaken &&
+                        sim.command("set 0 " + std::to_string(value + 1000)) == "ok" &&
+                        sim.command("set 1 " + std::to_string(value)) == "ok";
+        commandCpuNs += threadCpuNs() - c0;
+    });
     timer2->installEventFilter(&watch);
 
     interval->setText(QString::number(kIntervalMs));
@@ -107,14 +128,14 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (rssStart < 0 && watch.count() >= std::size_t(warmTicks)) {
             rssStart = statusKiB(0, "VmRSS");
-            cpuStart = ownCpuUs();
+            cpuStart = ownCpuUs() - nsToUs(commandCpuNs);
             ticksAtStart = watch.count();
             repliesAtStart = replies;
         }
     }
     // From the first measured tick to the last: every tick's work, its reply included, lies
     // between them, except the last reply, which is awaited below.
-    cpuEnd = ownCpuUs();
+    cpuEnd = ownCpuUs() - nsToUs(commandCpuNs);
     rssEnd = statusKiB(0, "VmRSS");
     const std::size_t ticksAtEnd = watch.count();
     stop->click();
@@ -143,6 +164,8 @@ int main(int argc, char** argv)
                   "us");
     report.figure("rss.start", double(rssStart), "KiB");
     report.figure("rss.end", double(rssEnd), "KiB");
+    if (!commandsTaken)
+        report.broken("the simulated sensor did not take a new value");
     if (measuredTicks < tickCount)
         report.broken("only " + std::to_string(measuredTicks) + " ticks came");
     report.atMost("replies_lost", double(measuredTicks - measuredReplies), 0, "");
