@@ -5,6 +5,8 @@
 #include "monotonic.h"
 #include "toolstart.h"
 
+#include "ui/eventloop.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
@@ -38,6 +40,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    chooseEventLoop();
     QApplication app(argc, argv);
     FirstExpose watch;
     ToolStart tool;

@@ -2,10 +2,13 @@
 
 #include "toolstart.h"
 
+#include "ui/eventloop.h"
+
 #include <QCoreApplication>
 
 void useOffscreenPlatform()
 {
+    chooseEventLoop();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }

@@ -30,5 +30,6 @@ private:
 // Runs what is pending (repaints above all) until the event loop has nothing left to do.
 void settleWindow();
 
-// Before the QApplication: the offscreen platform unless the caller chose one.
+// Before the QApplication: the event loop main.cpp chooses, and the offscreen platform unless
+// the caller chose one.
 void useOffscreenPlatform();

@@ -2,6 +2,8 @@
 
 #include "ui/framebox.h"
 #include "ui/linewidget.h"
+#include "ui/panelcachestyle.h"
+#include "ui/picturebox.h"
 #include "ui/pictures.h"
 
 #include <QComboBox>
@@ -70,6 +72,7 @@ Made makeTextBox(const ControlRow& row, QWidget* container)
 {
     auto* edit = new QLineEdit(qs(row.text), container);
     edit->setAlignment(row.look.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    edit->setStyle(panelCacheStyle());
     return {edit, false, QPalette::Text};
 }
 
@@ -92,7 +95,7 @@ Made makeComboBox(const ControlRow& row, QWidget* container)
 
 Made makePicture(const ControlRow& row, QWidget* container)
 {
-    auto* picture = new QFrame(container);
+    auto* picture = new PictureBox(container);
     if (row.look.border) {
         picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         picture->setLineWidth(2);

@@ -1,6 +1,7 @@
 // The tool's entry point: --help and --version answered before anything needs a display, then
 // the command line read, the window with its start-up, centred, until the user closes it.
 #include "ui/commandline.h"
+#include "ui/eventloop.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    chooseEventLoop();
     QApplication app(argc, argv);
     const CommandLine options = parseCommandLine(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {
