@@ -150,12 +150,6 @@ void MainWindow::mapFields()
         field.label = qobject_cast<QLabel*>(widget);
         field.plainText = qobject_cast<QPlainTextEdit*>(widget);
         Q_ASSERT(field.lineEdit || field.label || field.plainText);
-        // The fields hold numbers and hexadecimal texts, which need no OpenType shaping, and
-        // shaping them with the large tables of a CJK face is a good part of showing a reply.
-        // Qt still shapes any text whose script needs it.
-        QFont font = widget->font();
-        font.setStyleStrategy(QFont::PreferNoShaping);
-        widget->setFont(font);
     }
     m_lamps[static_cast<std::size_t>(Lamp::Connected)] = control("imgConnected");
     m_lamps[static_cast<std::size_t>(Lamp::Yellow)] = control("ImgYellow");
