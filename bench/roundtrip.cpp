@@ -13,8 +13,9 @@
 // because the tool holds its port exclusively; before every round all sensors get a new
 // moisture and temperature, so every reply brings fresh values and both texts change. The
 // order of the three turns rotates from round to round; every shown value is checked. A
-// transaction that times out or shows a wrong value fails the run, which says how many failed,
-// whose they were, why, and what each sensor counted (requests received, answered, dropped).
+// transaction that times out (2 s for the tool and the core, libmodbus's own 0.5 s for it) or
+// shows a wrong value fails the run, which says how many failed, whose they were, why, and what
+// each sensor counted (requests received, answered, dropped).
 // --only NAME runs one contender, and every timed turn runs inside timedTurn(), so that
 // bench/callgrind.sh can count the instructions of exactly that part.
 //
@@ -397,7 +398,7 @@ int main(int argc, char** argv)
         failures += c.failed();
         if (c.failed() > 0)
             failedWhom += " " + std::string(c.name) + " " + std::to_string(c.failed()) + " (" +
-                          std::to_string(c.timedOut) + " without a reply in 2 s, " +
+                          std::to_string(c.timedOut) + " without a reply in time, " +
                           std::to_string(c.wrongValue) + " with a wrong value);";
     }
     const int attempted = (o.warmup + o.count) * int(n);
