@@ -9,7 +9,7 @@
 #include <algorithm>
 
 PaintWatch::PaintWatch(QWidget* window, std::vector<QWidget*> watched)
-    : QObject(window), m_window(window), m_watched(std::move(watched)),
+    : QObject(window), m_window(window->window()), m_watched(std::move(watched)),
       m_painted(m_watched.size(), false)
 {
     m_window->installEventFilter(this);

@@ -5,6 +5,7 @@
 // returned; filters on the watched widgets see their paint events inside it. arm() starts a
 // new wait; done() is true once a flush has returned in which every watched widget was painted
 // since the last arm(). A watched scroll area is watched through its viewport, where it paints.
+// `window` may be any widget of the window: the step belongs to its top-level widget.
 #pragma once
 
 #include <QObject>
