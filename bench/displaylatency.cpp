@@ -4,7 +4,9 @@
 // text change of txtValue(1), when the reply is handled and nothing is painted yet, is a second
 // figure. The reply comes from a responder thread of this process (bench/responderthread.h),
 // which stamps its write on CLOCK_MONOTONIC, so no other program's scheduling is measured. Both
-// values are new in every reply. Targets: median below 150 us, p99 below 400 us.
+// values are new in every reply. Targets: median below 150 us, p99 below 400 us. With
+// --reply-delay-us the responder waits that long before answering, so the reply finds the tool
+// idle, as a reply on a real line does, and the send's own repaint long done.
 #include "monotonic.h"
 #include "paintwatch.h"
 #include "programdir.h"
@@ -21,15 +23,18 @@
 
 int main(int argc, char** argv)
 {
-    int count = 2000, warmup = 200;
+    int count = 2000, warmup = 200, replyDelayUs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--count" && i + 1 < argc)
             count = std::atoi(argv[++i]);
         else if (a == "--warmup" && i + 1 < argc)
             warmup = std::atoi(argv[++i]);
+        else if (a == "--reply-delay-us" && i + 1 < argc)
+            replyDelayUs = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--count N] [--warmup N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--count N] [--warmup N] [--reply-delay-us US]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -38,6 +43,7 @@ int main(int argc, char** argv)
     Report report("display");
 
     ResponderThread sensor;
+    sensor.setReplyDelayUs(replyDelayUs);
     std::string error;
     if (!sensor.start(error)) {
         report.broken(error);
