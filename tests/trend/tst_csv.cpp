@@ -95,7 +95,8 @@ private slots:
         const QString locale = dir.filePath("de_DE.UTF-8");
         const int rc =
             std::system(qPrintable("localedef -i de_DE -f UTF-8 " + locale + " >/dev/null 2>&1"));
-        if (rc != 0 || !std::setlocale(LC_ALL, qPrintable(locale)))
+        ::setenv("LOCPATH", qPrintable(dir.path()), 1);
+        if (rc != 0 || !std::setlocale(LC_ALL, "de_DE.UTF-8"))
             QSKIP("no German locale can be made here (localedef or its sources missing)");
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.2f", 1.5);
