@@ -36,9 +36,12 @@ void decodeMeasurement(std::span<const std::uint8_t> reply, std::string_view sta
         const double d = c + base;
         if (d == 0) {
             out.setText(txtValue(0), hundredthsTwoDigits(v));
+            out.moisture = v;
         } else {
             if (v > 30000)
                 v -= 65536; // the sensor's signed registers stop at 30000, not 32767
+            if (d == 1)
+                out.temperature = v;
             if (d == 1 || d == 2)
                 out.setText(txtValue(static_cast<int>(d)), hundredthsTwoDigits(v));
             else if (d == 3)

@@ -30,4 +30,7 @@ void Transactions::OnComm()
             m_form.setText(change.field, change.text);
     }
     m_form.bringToFront(Lamp::Connected);
+    if (m_observer && m_state.CmdType == Kind::Measurement)
+        m_observer->measurementDecoded(
+            MeasurementSeen{m_reply, m_request, changes.moisture, changes.temperature});
 }

@@ -52,6 +52,7 @@ void Transactions::portFirstSend(Kind kind, std::optional<std::int16_t> readInde
     m_form.bringToFront(Lamp::Yellow);
     prepareControl(m_port);
     const Frame frame = completeFrame(bytes, m_state);
+    m_request = bytes;
     m_state.RecLen = static_cast<std::int16_t>(RegisterMap::readReplyLength(frame[5]));
     (void)m_port.setRThreshold(m_state.RecLen);
     m_state.CmdType = kind;
@@ -67,6 +68,7 @@ void Transactions::portLastSend(Kind kind, const FrameBytes& bytes)
     m_form.setText(Field::txtState, "");
     prepareControl(m_port);
     const Frame frame = completeFrame(bytes, m_state);
+    m_request = bytes;
     m_state.CmdText = requestText(frame, HexRule::FormatHex);
     if (kind == Kind::AddressChange)
         m_state.RecLen = RegisterMap::kWriteReplyThreshold;

@@ -16,6 +16,7 @@ using Names = std::vector<std::string>;           // fields coloured black, in o
 Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(Texts)
 Q_DECLARE_METATYPE(Names)
+Q_DECLARE_METATYPE(std::optional<std::int32_t>)
 
 namespace {
 
@@ -261,6 +262,78 @@ private slots:
         QCOMPARE(form.text(Field::txtState), std::string(" 41"));
         QCOMPARE(form.lamp, Lamp::Connected);
         QCOMPARE(form.text(txtValue(0)), std::string("0"));
+    }
+
+    // The observer of measurements gets the hundredths of exactly the texts the two boxes show,
+    // only for measurement replies, with the reply and the request it answers.
+    void observerSeesWhatTheBoxesShow_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<Bytes>("reply");
+        QTest::addColumn<bool>("called");
+        QTest::addColumn<std::optional<std::int32_t>>("moisture");
+        QTest::addColumn<std::optional<std::int32_t>>("temperature");
+        QTest::addColumn<QString>("box0");
+        QTest::addColumn<QString>("box1");
+        using O = std::optional<std::int32_t>;
+        const Bytes worked{2, 3, 4, 0x09, 0xC4, 0xFF, 0x38, 0xCB, 0x70};
+        QTest::newRow("02 03 04 09C4 FF38: 25.00 and -02.00")
+            << Kind::Measurement << "0" << worked << true << O(2500) << O(-200) << "25.00"
+            << "-02.00";
+        QTest::newRow("FFFF 7531: 655.35 and -355.35")
+            << Kind::Measurement << "1" << Bytes{2, 3, 4, 0xFF, 0xFF, 0x75, 0x31, 0, 0} << true
+            << O(65535) << O(-35535) << "655.35"
+            << "-355.35";
+        QTest::newRow("start 2: the hidden boxes get them")
+            << Kind::Measurement << "2" << worked << true << O() << O() << "0"
+            << "0";
+        QTest::newRow("one register: moisture only")
+            << Kind::Measurement << "0" << Bytes{2, 3, 2, 0x09, 0xC4, 0, 0} << true << O(2500)
+            << O() << "25.00"
+            << "0";
+        QTest::newRow("parameter read: not a measurement")
+            << Kind::SingleRead << "0" << worked << false << O() << O() << "0"
+            << "0";
+    }
+    void observerSeesWhatTheBoxesShow()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, start);
+        QFETCH(Bytes, reply);
+        struct Seen : MeasurementObserver
+        {
+            int calls = 0;
+            MeasurementSeen last;
+            Bytes bytes;
+            void measurementDecoded(const MeasurementSeen& s) override
+            {
+                ++calls;
+                last = s;
+                bytes.assign(s.reply.begin(), s.reply.end());
+            }
+        } seen;
+        TxRig r;
+        auto& [form, serial, link, tx] = r;
+        tx.setMeasurementObserver(&seen);
+        form.set(Field::txtStartID, start.toStdString());
+        tx.portFirstSend(kind, std::int16_t(0), {2, 3, 0, 0, 0, 2}, HexRule::FormatHex);
+        serial.rThreshold = 1;
+        serial.receive(reply);
+        QFETCH(bool, called);
+        QFETCH(QString, box0);
+        QFETCH(QString, box1);
+        QCOMPARE(QString::fromStdString(form.text(txtValue(0))), box0);
+        QCOMPARE(QString::fromStdString(form.text(txtValue(1))), box1);
+        QCOMPARE(seen.calls, called ? 1 : 0);
+        if (!called)
+            return;
+        QFETCH(std::optional<std::int32_t>, moisture);
+        QFETCH(std::optional<std::int32_t>, temperature);
+        QCOMPARE(seen.last.moisture, moisture);
+        QCOMPARE(seen.last.temperature, temperature);
+        QCOMPARE(seen.bytes, reply);
+        QCOMPARE(seen.last.request, (FrameBytes{2, 3, 0, 0, 0, 2}));
     }
 
     void emptyReadShowsEmptyText()

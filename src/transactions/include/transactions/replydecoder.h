@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ struct FieldChanges
     static constexpr std::size_t kCapacity = 8;
     std::array<FieldChange, kCapacity> items;
     std::size_t count = 0;
+    // The hundredths given to txtValue(0) and txtValue(1), for the observers of measurements.
+    std::optional<std::int32_t> moisture;
+    std::optional<std::int32_t> temperature;
 
     void setText(Field f, std::string t)
     {

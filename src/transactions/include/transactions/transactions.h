@@ -7,6 +7,7 @@
 #include "serial/linkstate.h"
 #include "serial/serialcontrol.h"
 #include "transactions/form.h"
+#include "transactions/measurementobserver.h"
 #include "transactions/requests.h"
 
 #include <cstdint>
@@ -41,6 +42,9 @@ public:
 
     // The serial control's event handler (replyhandler.cpp).
     void OnComm();
+
+    // Who also sees each decoded measurement (nullptr: nobody); it must outlive its setting.
+    void setMeasurementObserver(MeasurementObserver* observer) { m_observer = observer; }
 
     // The single read of the measurement (measurement.cpp).
     void comDoOnceClick();
@@ -78,6 +82,8 @@ private:
     bool m_tickRefused = false; // the running tick's single read showed an input box
     int m_interval = 0;         // the accepted polling interval, ms
     int m_ticksToSkip = 0;      // ticks left in the pause after a tick's input box closed
+    MeasurementObserver* m_observer = nullptr;
+    FrameBytes m_request{}; // bytes 0 to 5 of the request sent last, for the observer
 };
 
 template <typename T> const T* Transactions::acceptedOrShown(const Checked<T>& checked)
