@@ -37,6 +37,16 @@ std::string isoLocalTime(std::int64_t msSinceEpoch)
     return buf;
 }
 
+std::string recordingFileName(std::int64_t msSinceEpoch)
+{
+    // The local time text already says it: take its date and time digits.
+    const std::string t = isoLocalTime(msSinceEpoch);
+    if (t.size() < 19)
+        return "qx7719k.csv";
+    return "qx7719k-" + t.substr(0, 4) + t.substr(5, 2) + t.substr(8, 2) + '-' + t.substr(11, 2) +
+           t.substr(14, 2) + t.substr(17, 2) + ".csv";
+}
+
 std::string csvRow(const TrendSample& s)
 {
     char registers[16];

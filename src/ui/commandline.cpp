@@ -38,8 +38,11 @@ CommandLine parseCommandLine(const QStringList& arguments)
                                   QStringLiteral("显示本帮助并退出。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("显示版本并退出。"));
+    const QCommandLineOption trend(QStringLiteral("trend"),
+                                   QStringLiteral("启动时同时打开数据曲线窗口。"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(trend);
 
     CommandLine result;
     // Asked before QApplication has taken out Qt's own options, which the parser does not
@@ -68,5 +71,6 @@ CommandLine parseCommandLine(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty())
         result.error = QStringLiteral("多余的命令行参数：") +
                        parser.positionalArguments().join(QLatin1Char(' '));
+    result.trend = parser.isSet(trend);
     return result;
 }

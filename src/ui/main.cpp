@@ -34,5 +34,7 @@ int main(int argc, char** argv)
     MainWindow window(QCoreApplication::applicationDirPath().toStdString());
     window.centreOnScreen();
     window.show();
+    if (options.trend)
+        window.showTrend();
     return app.exec();
 }

@@ -6,9 +6,11 @@
 #include "ui/helpmenu.h"
 #include "ui/menubar.h"
 #include "ui/pictures.h"
+#include "ui/trendwindow.h"
 #include "ui/windowhelp.h"
 #include "ui/windowtexts.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +58,8 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 
 MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     : QWidget(parent), m_serial(programDir), m_transactions(*this, m_serial, m_link),
-      m_portSetup(m_serial, *this, m_link, programDir / "comm.set")
+      m_portSetup(m_serial, *this, m_link, programDir / "comm.set"),
+      m_trendFeed(systemNowMs, [this] { return m_timer ? std::int64_t(m_timer->interval()) : 0; })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(qs(kWindowCaption));
@@ -67,6 +70,7 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     m_menuBar = new MenuBar(this);
     // Before the bar's height is taken: a menu without entries stays out of the bar.
     addHelpEntries(m_menuBar->helpMenu(), this, programDir);
+    connect(m_menuBar->trendAction(), &QAction::triggered, this, [this] { showTrend(); });
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("clientArea"));
     setColour(m_client, QPalette::Window, kWindowGrey);
@@ -81,10 +85,16 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     setUpLists();
     mapFields();
     wireHandlers();
+    m_transactions.setMeasurementObserver(&m_trendFeed);
     startUp();
     installWindowHelp({m_portList, qobject_cast<QPlainTextEdit*>(control("txtState")),
                        qobject_cast<QLineEdit*>(control("txtCommand"))},
                       *this, programDir);
+}
+
+TrendWindow* MainWindow::showTrend()
+{
+    return showTrendWindow(this, m_trendFeed);
 }
 
 MainWindow::~MainWindow()
@@ -92,6 +102,7 @@ MainWindow::~MainWindow()
     // Nothing may reach the transactions while the members go away.
     m_timer->stop();
     m_serial.setOnComm({});
+    m_transactions.setMeasurementObserver(nullptr);
 }
 
 void MainWindow::buildControls()

@@ -13,6 +13,10 @@ MenuBar::MenuBar(QWidget* parent) : QMenuBar(parent)
     m_tools = addMenu(QStringLiteral("工具(&T)"));
     m_tools->setObjectName(QStringLiteral("menuTools"));
 
+    m_trend = m_tools->addAction(QStringLiteral("数据曲线"));
+    m_trend->setObjectName(QStringLiteral("actTrend"));
+    m_trend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+
     m_help = addMenu(QStringLiteral("帮助(&H)"));
     m_help->setObjectName(QStringLiteral("menuHelp"));
 

@@ -89,6 +89,16 @@ private slots:
         QCOMPARE(QString::fromStdString(trend::csvRow(s)), row);
     }
 
+    void shouldProposeTheLocalStartTimeAsFileName()
+    {
+        setZone("Asia/Shanghai");
+        QCOMPARE(QString::fromStdString(trend::recordingFileName(1767225599999)),
+                 QString("qx7719k-20260101-075959.csv"));
+        setZone("America/New_York");
+        QCOMPARE(QString::fromStdString(trend::recordingFileName(1767225600000)),
+                 QString("qx7719k-20251231-190000.csv"));
+    }
+
     void shouldKeepTheDotUnderADecimalCommaLocale()
     {
         QTemporaryDir dir;

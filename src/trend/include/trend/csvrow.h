@@ -19,4 +19,8 @@ std::string isoLocalTime(std::int64_t msSinceEpoch);
 
 std::string csvRow(const TrendSample& s);
 
+// The name proposed for a recording started at that instant, in local time:
+// qx7719k-YYYYMMDD-HHMMSS.csv.
+std::string recordingFileName(std::int64_t msSinceEpoch);
+
 } // namespace trend

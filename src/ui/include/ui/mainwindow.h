@@ -12,6 +12,7 @@
 #include "serial/portsetup.h"
 #include "transactions/form.h"
 #include "transactions/transactions.h"
+#include "ui/trendfeed.h"
 
 #include <QWidget>
 
@@ -27,6 +28,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class MenuBar;
+class TrendWindow;
 struct ControlRow;
 
 class MainWindow : public QWidget, public Form, public PortForm
@@ -43,6 +45,11 @@ public:
     // The area the controls lie in, of the specified size, below the menu bar.
     QWidget* clientArea() const { return m_client; }
     MenuBar* menuBar() const { return m_menuBar; }
+    // The points of every decoded measurement, for the trend window and the recording.
+    TrendFeed& trendFeed() { return m_trendFeed; }
+    // What 数据曲线 (Ctrl+T) and --trend do: the one trend window, made on the first call,
+    // shown and raised.
+    TrendWindow* showTrend();
 
     // The control of that objectName ("cmdREAD(4)"), or nullptr.
     QWidget* control(std::string_view name) const;
@@ -93,6 +100,7 @@ private:
     QtSerialControl m_serial;
     Transactions m_transactions;
     PortSetup m_portSetup;
+    TrendFeed m_trendFeed;
     QWidget* m_client = nullptr;
     MenuBar* m_menuBar = nullptr;
 

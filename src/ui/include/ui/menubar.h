@@ -19,6 +19,8 @@ public:
 
     QMenu* toolsMenu() const { return m_tools; }
     QMenu* helpMenu() const { return m_help; }
+    // 数据曲线 (Ctrl+T) in 工具.
+    QAction* trendAction() const { return m_trend; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,4 +30,5 @@ private:
 
     QMenu* m_tools = nullptr;
     QMenu* m_help = nullptr;
+    QAction* m_trend = nullptr;
 };
