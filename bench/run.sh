@@ -46,6 +46,7 @@ run line19200 "$bin/qx-bench-roundtrip" --line-speed 19200 --count 300 --warmup 
 run polling "$bin/qx-bench-polling" --ticks "$ticks"
 run startup "$bin/qx-bench-startup"
 run idle "$bin/qx-bench-idle"
+run trend "$bin/qx-bench-trend"
 
 echo "== summary"
 printf '%s\n' "${verdicts[@]}"

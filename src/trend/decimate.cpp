@@ -19,6 +19,17 @@ struct Extremes
     std::int64_t lowMs = 0;
     std::int64_t highMs = 0;
 
+    // A group's lowest and highest, each at its own time.
+    void takeGroup(std::int32_t lo, std::int64_t loMs, std::int32_t hi, std::int64_t hiMs)
+    {
+        if (loMs <= hiMs) {
+            take(lo, loMs);
+            take(hi, hiMs);
+        } else {
+            take(hi, hiMs);
+            take(lo, loMs);
+        }
+    }
     void take(std::int32_t v, std::int64_t t)
     {
         if (!any || v < low) {
@@ -66,6 +77,13 @@ struct Sums
     std::int64_t sum = 0;
     std::int32_t min = 0;
     std::int32_t max = 0;
+    void takeGroup(std::int32_t lo, std::int32_t hi, std::int64_t groupSum, std::size_t n)
+    {
+        min = count == 0 ? lo : std::min(min, lo);
+        max = count == 0 ? hi : std::max(max, hi);
+        sum += groupSum;
+        count += n;
+    }
     void take(std::int32_t v)
     {
         min = count == 0 ? v : std::min(min, v);
@@ -97,19 +115,43 @@ PlotSpan decimate(const TrendRing& ring, std::int64_t fromMs, std::int64_t toMs,
     const std::size_t begin = first > 0 ? first - 1 : first;
     const std::size_t end = last < ring.size() ? last + 1 : last;
 
-    const double width = static_cast<double>(toMs - fromMs) + 1;
+    const double scale = columns / (static_cast<double>(toMs - fromMs) + 1);
+    const auto columnOf = [&](std::int64_t timeMs) {
+        const long c = static_cast<long>(std::floor((timeMs - fromMs) * scale));
+        return std::clamp<long>(c, -1, columns); // the neighbours get columns of their own
+    };
+    constexpr std::size_t kGroup = TrendRing::kGroupPoints;
     Extremes m;
     Extremes t;
     Sums ms;
     Sums ts;
     long column = std::numeric_limits<long>::min();
-    for (std::size_t i = begin; i < end; ++i) {
+    std::size_t i = begin;
+    while (i < end) {
+        // A whole group inside the span, inside one column and with no break in it counts at
+        // once, by its summary.
+        if (i % kGroup == 0 && i >= first && i + kGroup <= last) {
+            const RingSummary& g = ring.group(i / kGroup);
+            const long c = columnOf(ring.at(i).timeMs);
+            if (!g.anySegmentStart && c == columnOf(ring.at(i + kGroup - 1).timeMs)) {
+                if (c != column) {
+                    m.flush(out.moisture);
+                    t.flush(out.temperature);
+                    column = c;
+                }
+                m.takeGroup(g.moistureMin, g.moistureMinMs, g.moistureMax, g.moistureMaxMs);
+                t.takeGroup(g.temperatureMin, g.temperatureMinMs, g.temperatureMax,
+                            g.temperatureMaxMs);
+                ms.takeGroup(g.moistureMin, g.moistureMax, g.moistureSum, kGroup);
+                ts.takeGroup(g.temperatureMin, g.temperatureMax, g.temperatureSum, kGroup);
+                i += kGroup;
+                continue;
+            }
+        }
         const RingPoint& p = ring.at(i);
         const std::int32_t mv = p.moistureRegister;
-        const TrendSample s = p.sample();
-        const std::int32_t tv = s.temperature();
-        long c = static_cast<long>(std::floor((p.timeMs - fromMs) / width * columns));
-        c = std::clamp<long>(c, -1, columns); // the neighbours get columns of their own
+        const std::int32_t tv = p.sample().temperature();
+        const long c = columnOf(p.timeMs);
         if (c != column || p.startsSegment) {
             m.flush(out.moisture);
             t.flush(out.temperature);
@@ -125,6 +167,7 @@ PlotSpan decimate(const TrendRing& ring, std::int64_t fromMs, std::int64_t toMs,
             ms.take(mv);
             ts.take(tv);
         }
+        ++i;
     }
     m.flush(out.moisture);
     t.flush(out.temperature);

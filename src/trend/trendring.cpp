@@ -23,16 +23,41 @@ void TrendRing::add(const TrendSample& s, std::int64_t intervalMs)
     }
     if (m_size == m_capacity) {
         // Drop the oldest whole block; the ring then has room for a block's worth again.
-        const std::size_t inFirst = kBlockPoints - m_offset;
         m_blocks.pop_front();
-        m_size -= inFirst;
-        m_dropped += inFirst;
-        m_offset = 0;
+        m_size -= kBlockPoints;
+        m_dropped += kBlockPoints;
     }
-    const std::size_t j = m_offset + m_size;
+    const std::size_t j = m_size;
     if (j / kBlockPoints >= m_blocks.size())
         m_blocks.push_back(std::make_unique<Block>());
-    (*m_blocks[j / kBlockPoints])[j % kBlockPoints] = p;
+    Block& block = *m_blocks[j / kBlockPoints];
+    block.points[j % kBlockPoints] = p;
+    RingSummary& g = block.groups[j % kBlockPoints / kGroupPoints];
+    const std::int32_t m = p.moistureRegister;
+    const std::int32_t t = p.sample().temperature();
+    if (j % kGroupPoints == 0) {
+        g = RingSummary{m, m, t, t, p.timeMs, p.timeMs, p.timeMs, p.timeMs, 0, 0, false};
+    } else {
+        if (m < g.moistureMin) {
+            g.moistureMin = m;
+            g.moistureMinMs = p.timeMs;
+        }
+        if (m > g.moistureMax) {
+            g.moistureMax = m;
+            g.moistureMaxMs = p.timeMs;
+        }
+        if (t < g.temperatureMin) {
+            g.temperatureMin = t;
+            g.temperatureMinMs = p.timeMs;
+        }
+        if (t > g.temperatureMax) {
+            g.temperatureMax = t;
+            g.temperatureMaxMs = p.timeMs;
+        }
+    }
+    g.moistureSum += m;
+    g.temperatureSum += t;
+    g.anySegmentStart = g.anySegmentStart || p.startsSegment;
     ++m_size;
 }
 
@@ -40,7 +65,6 @@ void TrendRing::clear()
 {
     m_dropped += m_size;
     m_blocks.clear();
-    m_offset = 0;
     m_size = 0;
 }
 

@@ -113,10 +113,10 @@ TrendWindow::TrendWindow(TrendFeed& feed, QWidget* parent)
     m_plot->yAxis2->setTickLabelColor(kTemperatureColour);
     QCPGraph* moisture = m_plot->addGraph(m_plot->xAxis, m_plot->yAxis);
     moisture->setName(QStringLiteral("水分 (%)"));
-    moisture->setPen(QPen(kMoistureColour, 1.5));
+    moisture->setPen(QPen(kMoistureColour, 1));
     QCPGraph* temperature = m_plot->addGraph(m_plot->xAxis, m_plot->yAxis2);
     temperature->setName(QStringLiteral("温度 (℃)"));
-    temperature->setPen(QPen(kTemperatureColour, 1.5));
+    temperature->setPen(QPen(kTemperatureColour, 1));
     m_plot->legend->setVisible(true);
     m_plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);

@@ -1,4 +1,5 @@
-// The points of the trend in a compact ring: 16 bytes a point, in blocks of 4096 that are
+// The points of the trend in a compact ring: 16 bytes a point (and 1.1 for the summaries of
+// groups of 64), in blocks of 4096 that are
 // allocated as the ring fills, so the memory follows the points held and adding one never
 // copies the others. Past its capacity the oldest block is dropped whole. Times never run
 // backwards inside the ring (a clock set back is held at the last time), so spans are found by
@@ -31,6 +32,24 @@ struct RingPoint
 };
 static_assert(sizeof(RingPoint) == 16);
 
+// The extremes and sums of one group of 64 consecutive points (the group of point i is
+// i / 64), so that a span's decimation takes whole groups at once where they lie inside one
+// pixel column.
+struct RingSummary
+{
+    std::int32_t moistureMin = 0;
+    std::int32_t moistureMax = 0;
+    std::int32_t temperatureMin = 0;
+    std::int32_t temperatureMax = 0;
+    std::int64_t moistureMinMs = 0;
+    std::int64_t moistureMaxMs = 0;
+    std::int64_t temperatureMinMs = 0;
+    std::int64_t temperatureMaxMs = 0;
+    std::int64_t moistureSum = 0;
+    std::int64_t temperatureSum = 0;
+    bool anySegmentStart = false;
+};
+
 // Whether b, arriving after a, breaks the line: more than three intervals between them. An
 // interval of 0 or less (no polling set up yet) never breaks it.
 constexpr bool isGap(std::int64_t previousMs, std::int64_t timeMs, std::int64_t intervalMs)
@@ -42,6 +61,7 @@ class TrendRing
 {
 public:
     static constexpr std::size_t kBlockPoints = 4096;
+    static constexpr std::size_t kGroupPoints = 64;
     // A day of 50 ms polling is 1 728 000 points; this holds a little more than that.
     static constexpr std::size_t kDefaultCapacity = 512 * kBlockPoints; // 2 097 152
 
@@ -57,8 +77,12 @@ public:
     // i = 0 is the oldest point held.
     const RingPoint& at(std::size_t i) const
     {
-        const std::size_t j = i + m_offset;
-        return (*m_blocks[j / kBlockPoints])[j % kBlockPoints];
+        return m_blocks[i / kBlockPoints]->points[i % kBlockPoints];
+    }
+    // The summary of points [64 g, 64 g + 64), as far as they exist.
+    const RingSummary& group(std::size_t g) const
+    {
+        return m_blocks[g / kGroupsPerBlock]->groups[g % kGroupsPerBlock];
     }
     const RingPoint& back() const { return at(m_size - 1); }
     // Index of the first point at or after timeMs (size() when none).
@@ -69,10 +93,15 @@ public:
     std::uint64_t dropped() const { return m_dropped; }
 
 private:
-    using Block = std::array<RingPoint, kBlockPoints>;
+    static constexpr std::size_t kGroupsPerBlock = kBlockPoints / kGroupPoints;
+    struct Block
+    {
+        std::array<RingPoint, kBlockPoints> points;
+        std::array<RingSummary, kGroupsPerBlock> groups;
+    };
+    // Whole blocks are dropped, so point 0 is always the first of its block.
     std::deque<std::unique_ptr<Block>> m_blocks;
     std::size_t m_capacity;
-    std::size_t m_offset = 0; // index of the oldest point in the first block
     std::size_t m_size = 0;
     std::uint64_t m_dropped = 0;
 };

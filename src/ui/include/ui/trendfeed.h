@@ -24,6 +24,9 @@ public:
 
     void measurementDecoded(const MeasurementSeen& seen) override;
 
+    // Another clock from now on (benchmarks fill a day of points in seconds).
+    void setClock(Clock nowMs) { m_now = std::move(nowMs); }
+
     const trend::TrendRing& ring() const { return m_ring; }
     std::int64_t intervalMs() const { return m_interval(); }
     std::int64_t nowMs() const { return m_now(); }
