@@ -45,7 +45,7 @@ bool TrendFeed::recordingPaused() const
     if (!m_recorder.isOpen())
         return false;
     if (m_ring.empty())
-        return true;
+        return false; // the first point is still to come
     const std::int64_t interval = m_interval();
     return interval > 0 ? trend::isGap(m_ring.back().timeMs, m_now(), interval) : false;
 }
