@@ -14,6 +14,7 @@
 #include "simchild.h"
 #include "stats.h"
 #include "toolwindow.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -121,6 +122,13 @@ int main(int argc, char** argv)
     interval->setText(QString::number(kIntervalMs));
     start->click();
     long rssStart = -1, rssEnd = -1, repliesAtStart = 0;
+    // The trend keeps every point in its ring, window open or not: that memory is meant to
+    // grow with the points (16.6 bytes each), so it is told apart from any other growth.
+    auto* main = qobject_cast<MainWindow*>(window.widget());
+    const auto ringBytes = [main] {
+        return main ? long(main->trendFeed().ring().bytesHeld() / 1024) : 0L;
+    };
+    long ringStart = 0;
     double cpuStart = 0, cpuEnd = 0;
     std::size_t ticksAtStart = 0;
     const std::int64_t limit = monotonicNs() + std::int64_t(tickCount + warmTicks) * 200'000'000;
@@ -128,6 +136,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (rssStart < 0 && watch.count() >= std::size_t(warmTicks)) {
             rssStart = statusKiB(0, "VmRSS");
+            ringStart = ringBytes();
             cpuStart = ownCpuUs() - nsToUs(commandCpuNs);
             ticksAtStart = watch.count();
             repliesAtStart = replies;
@@ -137,6 +146,7 @@ int main(int argc, char** argv)
     // between them, except the last reply, which is awaited below.
     cpuEnd = ownCpuUs() - nsToUs(commandCpuNs);
     rssEnd = statusKiB(0, "VmRSS");
+    const long ringGrowth = ringBytes() - ringStart;
     const std::size_t ticksAtEnd = watch.count();
     stop->click();
     QTimer settle;
@@ -170,6 +180,8 @@ int main(int argc, char** argv)
         report.broken("only " + std::to_string(measuredTicks) + " ticks came");
     report.atMost("replies_lost", double(measuredTicks - measuredReplies), 0, "");
     report.atMost("jitter.p99", j.p99 / 1000, 5, "ms");
-    report.atMost("rss.growth", double(rssEnd - rssStart), 256, "KiB");
+    report.figure("rss.trend_ring_growth", double(ringGrowth), "KiB");
+    report.atMost("rss.growth_beside_the_trend_ring", double(rssEnd - rssStart - ringGrowth), 256,
+                  "KiB");
     return report.exitCode();
 }

@@ -185,6 +185,7 @@ int main(int argc, char** argv)
                 settleWindow(); // now and then the redraw the point scheduled
         }
         feed.stopRecording();
+        window->hide(); // closed: what every reply costs the tool beyond what it did before
         for (std::size_t i = 0; i < 4000; ++i) {
             r.set(moistureAt(points + i), temperatureAt(points + i));
             const std::int64_t t0 = monotonicNs();
@@ -200,8 +201,9 @@ int main(int argc, char** argv)
         report.figure("decimate_all.median", summarize(decimations).median, "ms");
         report.figure("redraw_all.max", redraw.max, "ms");
         report.figure("rss.ring", (rssRing - rss0) / 1024.0, "MiB");
+        report.figure("ring.bytes_held", feed.ring().bytesHeld() / 1048576.0, "MiB");
         report.figure("add_point_recording.p99", add.p99, "us");
-        report.figure("add_point_not_recording.median", addPlain.median, "us");
+        report.figure("add_point_window_closed_not_recording.median", addPlain.median, "us");
         report.atMost("redraw_all.median", redraw.median, 16, "ms");
         report.atMost("rss.added", (rssWindow - rss0) / 1024.0, 120, "MiB");
         report.atMost("add_point_recording.median", add.median, 20, "us");

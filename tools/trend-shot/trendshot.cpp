@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 #include <QTimer>
+#include <qcustomplot.h>
 
 #include <cstdio>
 
@@ -82,6 +84,14 @@ int main(int argc, char** argv)
         }
         if (s >= seconds) {
             trend->redraw();
+            // The cursor two thirds along the plot, so the picture shows its read-out.
+            QCustomPlot* plot = trend->plot();
+            const QPointF at(plot->axisRect()->left() + plot->axisRect()->width() * 2 / 3.0,
+                             plot->axisRect()->center().y());
+            QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(plot, &move);
+            plot->replot(QCustomPlot::rpImmediateRefresh);
             const bool saved = trend->grab().save(out);
             std::printf("%llds: %zu points, %s %s\n", static_cast<long long>(s),
                         window.trendFeed().ring().size(), qPrintable(out),

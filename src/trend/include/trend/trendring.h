@@ -89,6 +89,8 @@ public:
     std::size_t lowerBound(std::int64_t timeMs) const;
     // Index of the point nearest to timeMs, or size() when empty.
     std::size_t nearest(std::int64_t timeMs) const;
+    // The memory of the blocks allocated, in bytes.
+    std::size_t bytesHeld() const { return m_blocks.size() * sizeof(Block); }
     // Points dropped from the front since the ring was made (to tell a view what went).
     std::uint64_t dropped() const { return m_dropped; }
 
