@@ -103,6 +103,8 @@ MainWindow::~MainWindow()
     m_timer->stop();
     m_serial.setOnComm({});
     m_transactions.setMeasurementObserver(nullptr);
+    // The trend window observes m_trendFeed, so it goes while the feed still exists.
+    delete findChild<TrendWindow*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void MainWindow::buildControls()

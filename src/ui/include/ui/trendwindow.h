@@ -77,5 +77,6 @@ private:
     QString m_lastFailure;
 };
 
-// The one trend window of owner, made on the first call, shown and raised.
+// The one trend window of owner, made on the first call, shown and raised. The window must go
+// before the feed does: owner is the feed's owner, or lives no longer than the feed.
 TrendWindow* showTrendWindow(QWidget* owner, TrendFeed& feed);
