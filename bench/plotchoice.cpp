@@ -206,12 +206,12 @@ int main(int argc, char** argv)
     // What the trend hands the widget for any span: four points per pixel column.
     const Result qcpDecimated = measureCustomPlot(4000, repaints);
     report.figure("decimated_points_per_series", 4000, "");
-    report.figure("qcustomplot_decimated_redraw_median", qcpDecimated.redraw.median, "ms");
     if (charts) {
         const Result qcDecimated = measureCharts(4000, repaints);
         report.figure("qtcharts_decimated_redraw_median", qcDecimated.redraw.median, "ms");
         report.figure("qtcharts_decimated_append_median", qcDecimated.append.median, "us");
     }
-    report.atMost("qcustomplot_redraw_all_median", qcp.redraw.median, 16, "ms");
+    // The trend hands QCustomPlot decimated spans; that is the redraw that must fit a frame.
+    report.atMost("qcustomplot_decimated_redraw_median", qcpDecimated.redraw.median, 16, "ms");
     return report.exitCode();
 }
