@@ -218,8 +218,7 @@ int main(int argc, char** argv)
         return report.exitCode();
     }
     ProgramDir dir;
-    dir.writeSettings(5, 9600);
-    dir.linkPort(5, sim.slavePath());
+    dir.openCom5On(sim.slavePath());
     ToolWindow tool(dir.path());
     auto* main = qobject_cast<MainWindow*>(tool.widget());
     QAbstractButton* start = tool.button("cmdOneM");
