@@ -158,12 +158,14 @@ TrendWindow::TrendWindow(TrendFeed& feed, QWidget* parent)
     connect(m_span, &QComboBox::currentIndexChanged, this, [this] { follow(); });
     connect(m_follow, &QPushButton::clicked, this, [this] { follow(); });
     connect(m_record, &QPushButton::clicked, this, [this] { recordClicked(); });
-    connect(m_plot, &QCustomPlot::mousePress, this, [this] { stopFollowing(); });
-    connect(m_plot, &QCustomPlot::mouseWheel, this, [this] { stopFollowing(); });
     connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { showCursor(e); });
+    // Only the mouse moves the time axis outside a redraw: a drag or the wheel. A click that
+    // moves nothing keeps the following.
     connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
-        if (!m_inRedraw)
-            scheduleRedraw();
+        if (m_inRedraw)
+            return;
+        stopFollowing();
+        scheduleRedraw();
     });
     connect(m_recordTimer, &QTimer::timeout, this, [this] {
         if (isVisible())

@@ -82,6 +82,10 @@ private slots:
         f.reply(2700, 2150);
         QTRY_COMPARE(x->range().upper, last + 1);
 
+        // A click that moves nothing keeps the following.
+        QTest::mouseClick(w->plot(), Qt::LeftButton, {}, w->plot()->axisRect()->center());
+        QVERIFY(!follow->isEnabled());
+
         // The wheel zooms the time axis and stops the following; new points leave it alone.
         QWheelEvent wheel(QPointF(w->plot()->axisRect()->center()),
                           w->plot()->mapToGlobal(QPointF(w->plot()->axisRect()->center())),
@@ -101,6 +105,18 @@ private slots:
         QTRY_COMPARE(x->range().upper, last + 2);
         QCOMPARE(x->range().lower, last + 2 - 60);
         QVERIFY(!follow->isEnabled());
+
+        // A drag pans the time axis and stops the following too.
+        const QPoint c = w->plot()->axisRect()->center();
+        QTest::mousePress(w->plot(), Qt::LeftButton, {}, c);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(c + QPoint(80, 0)),
+                         w->plot()->mapToGlobal(QPointF(c + QPoint(80, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->plot(), &drag);
+        QTest::mouseRelease(w->plot(), Qt::LeftButton, {}, c + QPoint(80, 0));
+        QVERIFY(follow->isEnabled());
+        QVERIFY(x->range().upper < last + 2);
+        QTest::mouseClick(follow, Qt::LeftButton);
 
         // All: from the first point to the last.
         w->setSpan(TrendWindow::Span::All);
