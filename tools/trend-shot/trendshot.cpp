@@ -7,17 +7,15 @@
 #include "simprocess.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
-#include "ui/menubar.h"
-#include "ui/toolwindow.h"
 #include "ui/trendwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QMouseEvent>
 #include <QTimer>
 #include <qcustomplot.h>
 
@@ -57,12 +55,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
     }
-    ToolWindow top(dir.path().toStdString());
-    top.show();
-    MainWindow& window = top.mainWindow();
+    MainWindow window(dir.path().toStdString());
+    window.show();
     window.findChild<QLineEdit*>("txtTimerSet")->setText(QString::number(interval));
     window.findChild<QPushButton*>("cmdOneM")->click();
-    TrendWindow* trend = openTrend(&top);
+    TrendWindow* trend = window.showTrend();
     trend->resize(960, 600);
     trend->setSpan(TrendWindow::Span::All);
 

@@ -9,8 +9,8 @@
 
 struct CommandLine
 {
-    QString answer; // not empty: --help or --version was asked; print it and end with 0
-    QString error;  // not empty: the command line was refused
+    QString answer;     // not empty: --help or --version was asked; print it and end with 0
+    QString error;      // not empty: the command line was refused
     bool trend = false; // --trend: open the trend window (数据曲线) with the main window
 };
 
