@@ -160,8 +160,8 @@ void LineAnalyser::endPending(Stamp at, bool byTimeout)
         row.station = p.request[0];
     if (p.request.size() >= 2)
         row.function = p.request[1];
-    const std::string when = byTimeout ? std::to_string(m_timeout / 1000) + " ms内"
-                                       : std::string("下一请求发出前");
+    const std::string when =
+        byTimeout ? std::to_string(m_timeout / 1000) + " ms内" : std::string("下一请求发出前");
     if (p.reply.empty()) {
         row.verdict = Verdict::NoReply;
         if (m_explaining)

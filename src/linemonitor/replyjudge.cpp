@@ -219,9 +219,9 @@ Judgement judgeReply(std::span<const std::uint8_t> request, RequestContext conte
                                   "，应答为" + std::to_string(reply[2]) + "）");
         if (n != expected.length && n != expected.otherLength) {
             const std::string lengths =
-                expected.otherLength ? std::to_string(expected.otherLength) + "或" +
-                                           std::to_string(expected.length)
-                                     : std::to_string(expected.length);
+                expected.otherLength
+                    ? std::to_string(expected.otherLength) + "或" + std::to_string(expected.length)
+                    : std::to_string(expected.length);
             differences.push_back("长度不符（应为" + lengths + "字节，收到" + std::to_string(n) +
                                   "字节）");
         } else if (request[1] == 6 && n == kRequestLength &&
@@ -247,7 +247,10 @@ Judgement judgeReply(std::span<const std::uint8_t> request, RequestContext conte
     if (!withText)
         return judgement;
 
-    judgement.text = differences.empty() ? std::string("与请求相符") : join(differences, "，");
+    if (!differences.empty())
+        judgement.text = join(differences, "，");
+    else
+        judgement.text = exception ? "对本请求的异常应答" : "与请求相符";
     judgement.text += "；" + oneLine(explainReply(reply));
     if (judgement.verdict == Verdict::Good && known) {
         const std::string values = decodedValues(request, context, reply);

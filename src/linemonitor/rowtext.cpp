@@ -163,7 +163,8 @@ std::string textHeader()
 
 std::string csvLine(const TrafficRow& row)
 {
-    return joined(&row, ',', [](const TrafficRow* r, Column c) { return csvField(fullCell(r, c)); });
+    return joined(&row, ',',
+                  [](const TrafficRow* r, Column c) { return csvField(fullCell(r, c)); });
 }
 
 std::string csvHeader()

@@ -9,6 +9,6 @@ using Micros = std::int64_t;
 
 struct Stamp
 {
-    Micros steady = 0;        // any steady origin
-    std::int64_t wallMs = 0;  // milliseconds since 1970-01-01 UTC
+    Micros steady = 0;       // any steady origin
+    std::int64_t wallMs = 0; // milliseconds since 1970-01-01 UTC
 };

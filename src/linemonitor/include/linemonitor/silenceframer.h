@@ -19,9 +19,9 @@ Micros silenceOf(std::int32_t baud, int bitsPerCharacter);
 struct ReceivedFrame
 {
     std::vector<std::uint8_t> bytes;
-    Stamp first;        // the read that brought the first byte
-    Micros last = 0;    // steady time of the read that brought the last byte
-    int chunks = 0;     // reads that made it up
+    Stamp first;     // the read that brought the first byte
+    Micros last = 0; // steady time of the read that brought the last byte
+    int chunks = 0;  // reads that made it up
 };
 
 class SilenceFramer

@@ -29,8 +29,8 @@ enum class Verdict : std::uint8_t
 
 struct TrafficRow
 {
-    std::int64_t wallMs = 0;           // local time shown, ms since the epoch
-    std::int64_t sinceRequestUs = -1;  // since the request left; -1: no request before
+    std::int64_t wallMs = 0;          // local time shown, ms since the epoch
+    std::int64_t sinceRequestUs = -1; // since the request left; -1: no request before
     Direction direction = Direction::Sent;
     Verdict verdict = Verdict::Request;
     std::int16_t station = -1;  // -1: none to show
