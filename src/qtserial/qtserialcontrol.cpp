@@ -196,6 +196,8 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
     InsideCall inside(m_setterDepth);
     const qint64 written = m_serial.write(reinterpret_cast<const char*>(bytes.data()),
                                           static_cast<qint64>(bytes.size()));
+    if (m_observer && written > 0)
+        m_observer->bytesWritten(bytes.first(static_cast<std::size_t>(written)));
     // Hand the bytes to the driver now rather than on the next turn of the event loop.
     m_serial.flush();
     return written == static_cast<qint64>(bytes.size());
@@ -290,13 +292,23 @@ bool QtSerialControl::takeFromPort()
     if (room > 0) {
         const qint64 got = m_serial.read(reinterpret_cast<char*>(m_buffer.data() + m_count),
                                          static_cast<qint64>(room));
-        if (got > 0)
+        if (got > 0) {
+            if (m_observer)
+                m_observer->bytesRead(std::span(m_buffer).subspan(m_count, std::size_t(got)));
             m_count += static_cast<std::size_t>(got);
+        }
     }
     const qint64 rest = m_serial.bytesAvailable();
     if (rest <= 0)
         return false;
-    m_serial.skip(rest);
+    if (m_observer) {
+        // Dropped from the buffer, but they were on the line.
+        const QByteArray dropped = m_serial.read(rest);
+        m_observer->bytesRead(std::span(reinterpret_cast<const std::uint8_t*>(dropped.constData()),
+                                        static_cast<std::size_t>(dropped.size())));
+    } else {
+        m_serial.skip(rest);
+    }
     return true;
 }
 

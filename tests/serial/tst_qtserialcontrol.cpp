@@ -216,6 +216,58 @@ private slots:
         QTRY_COMPARE(m_control->inBufferCount(), std::size_t{2});
     }
 
+    void shouldHandEveryChunkToTheObserverBesideTheBuffer_data()
+    {
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<std::vector<std::int16_t>>("events");
+        QTest::newRow("9 bytes, threshold 9: one receive event")
+            << 9 << 9 << std::vector<std::int16_t>{CommEventCode::Receive};
+        QTest::newRow("5 bytes below threshold 7: none") << 7 << 5 << std::vector<std::int16_t>{};
+        QTest::newRow("1100 bytes: the buffer keeps 1024, the observer sees all")
+            << 0 << 1100 << std::vector<std::int16_t>{CommEventCode::ReceiveOverrun};
+    }
+    void shouldHandEveryChunkToTheObserverBesideTheBuffer()
+    {
+        QFETCH(int, threshold);
+        QFETCH(int, bytes);
+        QFETCH(std::vector<std::int16_t>, events);
+
+        struct Recorder : LineObserver
+        {
+            std::vector<std::uint8_t> read, written;
+            void bytesRead(std::span<const std::uint8_t> b) override
+            {
+                read.insert(read.end(), b.begin(), b.end());
+            }
+            void bytesWritten(std::span<const std::uint8_t> b) override
+            {
+                written.insert(written.end(), b.begin(), b.end());
+            }
+        } recorder;
+        QVERIFY(openControl());
+        m_control->setLineObserver(&recorder);
+        QVERIFY(m_control->setRThreshold(static_cast<std::int16_t>(threshold)));
+
+        const std::vector<std::uint8_t> request{0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B};
+        QVERIFY(m_control->output(request));
+        QCOMPARE(recorder.written, request);
+        QCOMPARE(m_pty->read(request.size()), request);
+
+        const std::vector<std::uint8_t> sent = sequence(std::size_t(bytes), 3);
+        QVERIFY(m_pty->write(sent));
+        QVERIFY(m_pty->waitQueued(bytes));
+        QTRY_COMPARE(recorder.read.size(), sent.size());
+        QCOMPARE(recorder.read, sent);
+        // The receive path is what it is without an observer: same events, same bytes.
+        QCOMPARE(m_events, events);
+        std::vector<std::uint8_t> got;
+        QVERIFY(m_control->input(got));
+        const std::size_t kept = std::min(sent.size(), SerialControl::kReceiveBufferSize);
+        QCOMPARE(got, std::vector<std::uint8_t>(sent.begin(), sent.begin() + std::ptrdiff_t(kept)));
+        m_control->setLineObserver(nullptr);
+    }
+
     void shouldCloseWhenTheDeviceGoesAway_data()
     {
         QTest::addColumn<bool>("slaveHeldElsewhere");

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "serial/linesettings.h"
+#include "serial/lineobserver.h"
 #include "serial/serialcontrol.h"
 
 #include <QObject>
@@ -44,6 +45,12 @@ public:
     // Bytes waiting in the receive buffer.
     std::size_t inBufferCount() const;
 
+    // The line monitor's seam: every chunk read or written also goes to the observer, unchanged
+    // (bytes dropped on a full buffer included). nullptr: none. The observer must outlive its use.
+    void setLineObserver(LineObserver* observer) { m_observer = observer; }
+    // The settings the port opens with; the monitor times its frames by the rate.
+    const LineSettings& lineSettings() const { return m_settings; }
+
 private:
     void onReadyRead();
     void onErrorOccurred(QSerialPort::SerialPortError error);
@@ -67,4 +74,5 @@ private:
     std::size_t m_count = 0;
     // Shared so that a handler replacing itself while it runs stays alive until it returns.
     std::shared_ptr<std::function<void()>> m_onComm;
+    LineObserver* m_observer = nullptr;
 };
