@@ -42,7 +42,7 @@ void LineAnalyser::requestSent(std::span<const std::uint8_t> bytes, RequestConte
         row.explanation = explainRequest(bytes, context);
     m_pending = Pending{{bytes.begin(), bytes.end()}, context, at, {}, 0, false};
     m_lastRequest = at;
-    emit(std::move(row));
+    deliver(std::move(row));
 }
 
 void LineAnalyser::frameReceived(const ReceivedFrame& frame)
@@ -67,7 +67,7 @@ void LineAnalyser::frameReceived(const ReceivedFrame& frame)
             row.function = bytes[1];
         if (m_explaining)
             row.explanation = explainStray(bytes);
-        emit(std::move(row));
+        deliver(std::move(row));
         return;
     }
 
@@ -87,7 +87,7 @@ void LineAnalyser::frameReceived(const ReceivedFrame& frame)
                 row.function = p.request[1];
             if (m_explaining)
                 row.explanation = "回显：与刚发出的请求相同，应答尚未到达";
-            emit(std::move(row));
+            deliver(std::move(row));
             return;
         }
         echoNote = "回显：前" + std::to_string(p.request.size()) + "字节为刚发出的请求；";
@@ -110,7 +110,7 @@ void LineAnalyser::frameReceived(const ReceivedFrame& frame)
                               std::to_string(p.reply.size()) + "字节，应为" +
                               std::to_string(expected.length) + "字节，等待后续";
         }
-        emit(std::move(row));
+        deliver(std::move(row));
         return;
     }
 
@@ -126,7 +126,7 @@ void LineAnalyser::frameReceived(const ReceivedFrame& frame)
     }
     count(judgement.verdict);
     m_pending.reset();
-    emit(std::move(row));
+    deliver(std::move(row));
 }
 
 void LineAnalyser::tick(Stamp now)
@@ -176,7 +176,7 @@ void LineAnalyser::endPending(Stamp at, bool byTimeout)
         }
     }
     count(row.verdict);
-    emit(std::move(row));
+    deliver(std::move(row));
 }
 
 void LineAnalyser::count(Verdict verdict)
@@ -202,7 +202,7 @@ void LineAnalyser::count(Verdict verdict)
     }
 }
 
-void LineAnalyser::emit(TrafficRow&& row)
+void LineAnalyser::deliver(TrafficRow&& row)
 {
     if (m_sink)
         m_sink(std::move(row));

@@ -40,9 +40,16 @@ CommandLine parseCommandLine(const QStringList& arguments)
                                      QStringLiteral("显示版本并退出。"));
     const QCommandLineOption trend(QStringLiteral("trend"),
                                    QStringLiteral("启动时同时打开数据曲线窗口。"));
+    const QCommandLineOption monitor(QStringLiteral("monitor"),
+                                     QStringLiteral("启动时打开通信监视窗口。"));
+    const QCommandLineOption trafficLog(QStringLiteral("traffic-log"),
+                                        QStringLiteral("把通信监视的每一行追加写入文件 FILE。"),
+                                        QStringLiteral("FILE"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(trend);
+    parser.addOption(monitor);
+    parser.addOption(trafficLog);
 
     CommandLine result;
     // Asked before QApplication has taken out Qt's own options, which the parser does not
@@ -63,14 +70,24 @@ CommandLine parseCommandLine(const QStringList& arguments)
     }
     if (!parsed) {
         const QStringList unknown = parser.unknownOptionNames();
-        result.error = unknown.isEmpty() ? parser.errorText()
-                                         : QStringLiteral("未知的命令行选项：") +
-                                               unknown.join(QStringLiteral("、"));
+        const bool noFile = parser.errorText().contains(QLatin1String("traffic-log"));
+        result.error = noFile ? QStringLiteral("选项 --traffic-log 需要一个文件名")
+                       : unknown.isEmpty() ? parser.errorText()
+                                           : QStringLiteral("未知的命令行选项：") +
+                                                 unknown.join(QStringLiteral("、"));
         return result;
     }
-    if (!parser.positionalArguments().isEmpty())
+    if (!parser.positionalArguments().isEmpty()) {
         result.error = QStringLiteral("多余的命令行参数：") +
                        parser.positionalArguments().join(QLatin1Char(' '));
+        return result;
+    }
     result.trend = parser.isSet(trend);
+    result.monitor = parser.isSet(monitor);
+    if (parser.isSet(trafficLog)) {
+        result.trafficLog = parser.value(trafficLog);
+        if (result.trafficLog.isEmpty())
+            result.error = QStringLiteral("选项 --traffic-log 需要一个文件名");
+    }
     return result;
 }

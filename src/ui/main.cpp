@@ -1,9 +1,11 @@
 // The tool's entry point: --help and --version answered before anything needs a display, then
-// the command line read, the window with its start-up, centred, until the user closes it.
+// the command line read, the window with its start-up, centred, until the user closes it; the
+// options applied once it is shown.
 #include "ui/commandline.h"
 #include "ui/eventloop.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
+#include "ui/startoptions.h"
 
 #include <QApplication>
 
@@ -36,5 +38,6 @@ int main(int argc, char** argv)
     window.show();
     if (options.trend)
         window.showTrend();
+    applyCommandLine(window, options);
     return app.exec();
 }

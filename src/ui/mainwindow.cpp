@@ -5,6 +5,7 @@
 #include "ui/controltable.h"
 #include "ui/helpmenu.h"
 #include "ui/menubar.h"
+#include "ui/monitorwindow.h"
 #include "ui/pictures.h"
 #include "ui/trendwindow.h"
 #include "ui/windowhelp.h"
@@ -59,7 +60,11 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     : QWidget(parent), m_serial(programDir), m_transactions(*this, m_serial, m_link),
       m_portSetup(m_serial, *this, m_link, programDir / "comm.set"),
-      m_trendFeed(systemNowMs, [this] { return m_timer ? std::int64_t(m_timer->interval()) : 0; })
+      m_trendFeed(systemNowMs, [this] { return m_timer ? std::int64_t(m_timer->interval()) : 0; }),
+      m_monitorFeed(m_serial, [this] {
+          const TransactionState& state = m_transactions.state();
+          return RequestContext{state.CmdType, state.ParamIndex};
+      })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(qs(kWindowCaption));
@@ -80,6 +85,7 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     resize(client.width(), client.height() + m_menuBar->sizeHint().height());
     layOutClientArea(size());
     m_serial.setObjectName(QStringLiteral("MSComm1"));
+    connect(m_menuBar->monitorAction(), &QAction::triggered, this, [this] { openMonitor(); });
 
     buildControls();
     setUpLists();
@@ -222,6 +228,21 @@ void MainWindow::layOutClientArea(QSize size)
     const int bar = m_menuBar->sizeHint().height();
     m_menuBar->setGeometry(0, 0, size.width(), bar);
     m_client->setGeometry(0, bar, size.width(), std::max(0, size.height() - bar));
+}
+
+MonitorWindow& MainWindow::openMonitor()
+{
+    if (!m_monitor) {
+        m_monitor = std::make_unique<MonitorWindow>(m_monitorFeed);
+        m_monitor->setWindowIcon(windowIcon());
+        // Beside the window the first time; later where the user left it.
+        if (!m_monitor->hasStoredPlace())
+            m_monitor->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
+    m_monitor->show();
+    m_monitor->raise();
+    m_monitor->activateWindow();
+    return *m_monitor;
 }
 
 void MainWindow::centreOnScreen()

@@ -12,6 +12,9 @@ MenuBar::MenuBar(QWidget* parent) : QMenuBar(parent)
 
     m_tools = addMenu(QStringLiteral("工具(&T)"));
     m_tools->setObjectName(QStringLiteral("menuTools"));
+    m_monitor = m_tools->addAction(QStringLiteral("通信监视(&M)"));
+    m_monitor->setObjectName(QStringLiteral("actMonitor"));
+    m_monitor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
 
     m_trend = m_tools->addAction(QStringLiteral("数据曲线"));
     m_trend->setObjectName(QStringLiteral("actTrend"));

@@ -33,7 +33,7 @@ struct Step
 
 Step send(Micros at, Bytes bytes, std::int16_t kind = 1, std::int16_t paramIndex = 0)
 {
-    return {Step::Send, at, std::move(bytes), {kind, paramIndex}};
+    return {Step::Send, at, std::move(bytes), {Kind(kind), paramIndex}};
 }
 Step receive(Micros at, Bytes bytes)
 {

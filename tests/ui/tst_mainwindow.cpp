@@ -8,15 +8,18 @@
 #include "ui/linewidget.h"
 #include "ui/mainwindow.h"
 #include "ui/menubar.h"
+#include "ui/monitorwindow.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
@@ -101,6 +104,8 @@ private:
     }
 
 private slots:
+    // The monitor keeps its place in the settings; tests keep theirs apart from the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { open("3,9600\r\n"); }
     void cleanup()
     {
@@ -492,6 +497,35 @@ private slots:
         // Enlarged, frame3 shows below the footer.
         QVERIFY(find("frame3")->isVisible());
         QVERIFY(client->rect().contains(frameBefore));
+    }
+
+    void menuBarOpensTheMonitorBesideTheWindow()
+    {
+        auto* tools = find<QMenu>("menuTools");
+        QVERIFY(tools);
+        QCOMPARE(tools->title(), QStringLiteral("工具(&T)"));
+        QVERIFY(tools->menuAction()->isVisible());
+        auto* monitor = find<QAction>("actMonitor");
+        QVERIFY(monitor);
+        QCOMPARE(monitor->text(), QStringLiteral("通信监视(&M)"));
+        QCOMPARE(monitor->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(!m_window->monitorWindow());
+        QTest::keyClick(m_window.get(), Qt::Key_M, Qt::ControlModifier);
+        QTRY_VERIFY(m_window->monitorWindow() && m_window->monitorWindow()->isVisible());
+        QWidget* shown = m_window->monitorWindow();
+        QVERIFY(shown->isWindow());
+        QCOMPARE(shown->windowTitle(), QStringLiteral("通信监视"));
+        // Its own window: the form's client area and controls are where they were.
+        QCOMPARE(m_window->clientArea()->size(), QSize(860, 489));
+        QCOMPARE(find("Combo1")->geometry(), QRect(48, 16, 73, 20));
+        // Closed and opened again, it is the same window.
+        shown->close();
+        monitor->trigger();
+        QCOMPARE(m_window->monitorWindow(), shown);
+        QVERIFY(shown->isVisible());
     }
 
     void boxesLieInFrontOfLabels_data()

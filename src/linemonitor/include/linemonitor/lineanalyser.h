@@ -58,7 +58,7 @@ private:
     void endPending(Stamp at, bool byTimeout);
     Stamp timeoutStamp() const;
     void count(Verdict verdict);
-    void emit(TrafficRow&& row);
+    void deliver(TrafficRow&& row);
 
     Sink m_sink;
     bool m_explaining = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "linemonitor/trafficrow.h"
+#include "transactions/requests.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 struct RequestContext
 {
-    std::int16_t kind = 0;       // CmdType when the request left; 0: unknown
+    Kind kind = Kind::None;      // CmdType when the request left; None: unknown
     std::int16_t paramIndex = 0; // ParamIndex when the request left
 };
 

@@ -7,8 +7,8 @@
 // never from inside one of the setters, and may call any operation, close the port included.
 #pragma once
 
-#include "serial/linesettings.h"
 #include "serial/lineobserver.h"
+#include "serial/linesettings.h"
 #include "serial/serialcontrol.h"
 
 #include <QObject>

@@ -9,9 +9,11 @@
 
 struct CommandLine
 {
-    QString answer;     // not empty: --help or --version was asked; print it and end with 0
-    QString error;      // not empty: the command line was refused
-    bool trend = false; // --trend: open the trend window (数据曲线) with the main window
+    QString answer;       // not empty: --help or --version was asked; print it and end with 0
+    QString error;        // not empty: the command line was refused
+    bool trend = false;   // --trend: open the trend window (数据曲线) with the main window
+    bool monitor = false; // --monitor: the line monitor opens with the window
+    QString trafficLog;   // --traffic-log FILE: every monitor row appended to FILE; empty: none
 };
 
 // `arguments` as QCoreApplication::arguments() gives them, the program first.

@@ -3,7 +3,8 @@
 // and serial event to them in one call, and runs the start-up before it is first shown: the
 // stored port settings are read and the stored port is opened. Controls keep their places when
 // the window is resized. comm.set and the port links live in the program directory.
-// The controls lie in the client area, below the menu bar.
+// The controls lie in the client area, below the menu bar; the line monitor's feed counts the
+// traffic from start-up and its window opens from the menu.
 #pragma once
 
 #include "qtserial/qtserialcontrol.h"
@@ -12,6 +13,7 @@
 #include "serial/portsetup.h"
 #include "transactions/form.h"
 #include "transactions/transactions.h"
+#include "ui/monitorfeed.h"
 #include "ui/trendfeed.h"
 
 #include <QWidget>
@@ -19,6 +21,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string_view>
 
 class QComboBox;
@@ -29,6 +32,7 @@ class QPushButton;
 class QTimer;
 class MenuBar;
 class TrendWindow;
+class MonitorWindow;
 struct ControlRow;
 
 class MainWindow : public QWidget, public Form, public PortForm
@@ -50,6 +54,11 @@ public:
     // What 数据曲线 (Ctrl+T) and --trend do: the one trend window, made on the first call,
     // shown and raised.
     TrendWindow* showTrend();
+
+    // The line monitor: its feed counts from start-up; its window is made on first opening.
+    MonitorFeed& monitorFeed() { return m_monitorFeed; }
+    MonitorWindow* monitorWindow() const { return m_monitor.get(); }
+    MonitorWindow& openMonitor();
 
     // The control of that objectName ("cmdREAD(4)"), or nullptr.
     QWidget* control(std::string_view name) const;
@@ -101,6 +110,8 @@ private:
     Transactions m_transactions;
     PortSetup m_portSetup;
     TrendFeed m_trendFeed;
+    MonitorFeed m_monitorFeed;
+    std::unique_ptr<MonitorWindow> m_monitor;
     QWidget* m_client = nullptr;
     MenuBar* m_menuBar = nullptr;
 

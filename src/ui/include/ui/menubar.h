@@ -22,6 +22,9 @@ public:
     // 数据曲线 (Ctrl+T) in 工具.
     QAction* trendAction() const { return m_trend; }
 
+    // 通信监视, Ctrl+M, objectName "actMonitor".
+    QAction* monitorAction() const { return m_monitor; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -31,4 +34,5 @@ private:
     QMenu* m_tools = nullptr;
     QMenu* m_help = nullptr;
     QAction* m_trend = nullptr;
+    QAction* m_monitor = nullptr;
 };

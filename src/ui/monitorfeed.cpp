@@ -1,0 +1,115 @@
+#include "ui/monitorfeed.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+
+int bitsPerCharacter(const LineSettings& s)
+{
+    return 1 + s.dataBits + (s.parity == Parity::None ? 0 : 1) + s.stopBits;
+}
+
+} // namespace
+
+MonitorFeed::MonitorFeed(QtSerialControl& port, std::function<RequestContext()> context,
+                         QObject* parent)
+    : QObject(parent), m_port(port), m_context(std::move(context))
+{
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &MonitorFeed::onTimer);
+    m_core.analyser().setSink([this](TrafficRow&& row) { onRow(std::move(row)); });
+    updateExplaining();
+    m_port.setLineObserver(this);
+}
+
+MonitorFeed::~MonitorFeed()
+{
+    m_port.setLineObserver(nullptr);
+}
+
+bool MonitorFeed::openLog(const QString& path, QString* error)
+{
+    const bool opened = m_log.open(path.toStdString());
+    if (!opened && error)
+        *error = QString::fromLocal8Bit(m_log.error().c_str());
+    updateExplaining();
+    return opened;
+}
+
+void MonitorFeed::setKeepingRows(bool keep)
+{
+    m_keeping = keep;
+    updateExplaining();
+}
+
+void MonitorFeed::resetStats()
+{
+    m_core.analyser().resetStats();
+    emit statsChanged();
+}
+
+void MonitorFeed::setTimeoutMs(int ms)
+{
+    m_core.analyser().setTimeout(Micros{ms} * 1000);
+    arm();
+}
+
+int MonitorFeed::timeoutMs() const
+{
+    return static_cast<int>(m_core.analyser().timeout() / 1000);
+}
+
+void MonitorFeed::bytesRead(std::span<const std::uint8_t> bytes)
+{
+    m_core.setSilence(
+        silenceOf(m_port.lineSettings().baudRate, bitsPerCharacter(m_port.lineSettings())));
+    m_core.received(bytes, now());
+    arm();
+}
+
+void MonitorFeed::bytesWritten(std::span<const std::uint8_t> bytes)
+{
+    m_core.sent(bytes, m_context ? m_context() : RequestContext{}, now());
+    arm();
+}
+
+Stamp MonitorFeed::now() const
+{
+    return {m_clock.nsecsElapsed() / 1000, QDateTime::currentMSecsSinceEpoch()};
+}
+
+void MonitorFeed::onRow(TrafficRow&& row)
+{
+    if (m_log.isOpen() && !m_log.append(row))
+        emit logFailed(QString::fromLocal8Bit(m_log.error().c_str()));
+    if (m_keeping)
+        m_model.append(std::move(row));
+    emit statsChanged();
+}
+
+void MonitorFeed::onTimer()
+{
+    m_core.tick(now());
+    arm();
+}
+
+void MonitorFeed::arm()
+{
+    const std::optional<Micros> due = m_core.deadline();
+    if (!due) {
+        m_timer.stop();
+        return;
+    }
+    const Micros wait = std::max<Micros>(0, *due - m_clock.nsecsElapsed() / 1000);
+    // Whole milliseconds, rounded up: a frame is never cut before its silence has passed.
+    m_timer.start(static_cast<int>(std::min<Micros>((wait + 999) / 1000, 24 * 3600 * 1000)));
+}
+
+void MonitorFeed::updateExplaining()
+{
+    m_core.analyser().setExplaining(m_keeping || m_log.isOpen());
+}

@@ -1,0 +1,255 @@
+#include "ui/monitorwindow.h"
+
+#include "linemonitor/rowtext.h"
+#include "ui/monitorfeed.h"
+#include "ui/toolsettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace {
+
+QString qs(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const QString kGeometryKey = QStringLiteral("monitor/geometry");
+const QString kTimeoutKey = QStringLiteral("monitor/timeoutMs");
+
+QString statsText(const TrafficStats& s)
+{
+    return QStringLiteral(
+               "请求 %1　正常应答 %2　CRC错误 %3　异常应答 %4　站号或长度不符 %5　无应答 %6")
+        .arg(s.requests)
+        .arg(s.goodReplies)
+        .arg(s.crcErrors)
+        .arg(s.exceptions)
+        .arg(s.wrongStationOrLength)
+        .arg(s.noReply);
+}
+
+QPushButton* addButton(QHBoxLayout* row, const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QLatin1String(name));
+    row->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(parent), m_feed(feed)
+{
+    setObjectName(QStringLiteral("monitorWindow"));
+    setWindowTitle(QStringLiteral("通信监视"));
+    setWindowFlag(Qt::Window);
+    // Closing the main window ends the tool even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* statsRow = new QHBoxLayout;
+    m_stats = new QLabel;
+    m_stats->setObjectName(QStringLiteral("lblTrafficStats"));
+    m_stats->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statsRow->addWidget(m_stats);
+    m_latency = new QLabel;
+    m_latency->setObjectName(QStringLiteral("lblLatencyStatus"));
+    statsRow->addWidget(m_latency);
+    statsRow->addStretch(1);
+    QPushButton* reset = addButton(statsRow, QStringLiteral("统计清零"), "cmdResetStats");
+
+    auto* handling = new QHBoxLayout;
+    m_pause = addButton(handling, QStringLiteral("暂停"), "cmdPause");
+    m_pause->setCheckable(true);
+    QPushButton* clear = addButton(handling, QStringLiteral("清除"), "cmdClear");
+    QPushButton* copy = addButton(handling, QStringLiteral("复制"), "cmdCopy");
+    QPushButton* save = addButton(handling, QStringLiteral("保存…"), "cmdSave");
+    handling->addSpacing(16);
+    handling->addWidget(new QLabel(QStringLiteral("应答超时(ms)")));
+    m_timeout = new QSpinBox;
+    m_timeout->setObjectName(QStringLiteral("spinTimeout"));
+    m_timeout->setRange(10, 60000);
+    m_timeout->setSingleStep(100);
+    m_timeout->setValue(m_feed.timeoutMs());
+    handling->addWidget(m_timeout);
+    handling->addStretch(1);
+
+    m_view = new QTableView;
+    m_view->setObjectName(QStringLiteral("tblTraffic"));
+    m_view->setModel(&m_feed.model());
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setWordWrap(false);
+    m_view->setAlternatingRowColors(false);
+    // Fixed row heights and column widths: a hundred thousand rows cost no measuring.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    m_view->verticalHeader()->hide();
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int widths[] = {13, 8, 4, 5, 6, 36};
+    for (int c = 0; c < 6; ++c)
+        m_view->setColumnWidth(c, widths[c] * digit + 12);
+    auto* copyAction = new QAction(m_view);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_view->addAction(copyAction);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(statsRow);
+    layout->addLayout(handling);
+    layout->addWidget(m_view, 1);
+
+    connect(&m_feed, &MonitorFeed::statsChanged, this, &MonitorWindow::updateStats);
+    connect(reset, &QPushButton::clicked, &m_feed, &MonitorFeed::resetStats);
+    connect(m_pause, &QPushButton::toggled, this, [this](bool on) {
+        m_feed.model().setPaused(on);
+        m_pause->setText(on ? QStringLiteral("继续") : QStringLiteral("暂停"));
+        if (!on)
+            m_view->scrollToBottom();
+    });
+    connect(clear, &QPushButton::clicked, this, [this] { m_feed.model().clear(); });
+    connect(copy, &QPushButton::clicked, this, &MonitorWindow::copySelection);
+    connect(copyAction, &QAction::triggered, this, &MonitorWindow::copySelection);
+    connect(save, &QPushButton::clicked, this, &MonitorWindow::saveWithDialog);
+    connect(m_timeout, &QSpinBox::valueChanged, this, [this](int ms) {
+        m_feed.setTimeoutMs(ms);
+        toolSettings().setValue(kTimeoutKey, ms);
+    });
+    // New rows follow the bottom only while the user has not scrolled away from it.
+    QScrollBar* bar = m_view->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { m_stuckToBottom = value >= bar->maximum(); });
+    connect(&m_feed.model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_stuckToBottom && isVisible())
+            m_view->scrollToBottom();
+    });
+
+    resize(900, 420);
+    QSettings settings = toolSettings();
+    m_storedPlace = restoreGeometry(settings.value(kGeometryKey).toByteArray());
+    const int timeout = settings.value(kTimeoutKey, m_feed.timeoutMs()).toInt();
+    if (timeout >= m_timeout->minimum() && timeout <= m_timeout->maximum())
+        m_timeout->setValue(timeout);
+    updateStats();
+}
+
+MonitorWindow::~MonitorWindow()
+{
+    m_feed.setKeepingRows(false);
+}
+
+void MonitorWindow::setLatencyStatus(const QString& text)
+{
+    m_latency->setText(text);
+}
+
+void MonitorWindow::showEvent(QShowEvent* event)
+{
+    m_feed.setKeepingRows(true);
+    updateStats();
+    QWidget::showEvent(event);
+}
+
+void MonitorWindow::hideEvent(QHideEvent* event)
+{
+    // Minimised it still keeps its rows; closed it only counts.
+    if (!isMinimized()) {
+        m_feed.setKeepingRows(false);
+        saveGeometryToSettings();
+    }
+    QWidget::hideEvent(event);
+}
+
+void MonitorWindow::updateStats()
+{
+    if (isVisible())
+        m_stats->setText(statsText(m_feed.stats()));
+}
+
+void MonitorWindow::saveGeometryToSettings() const
+{
+    toolSettings().setValue(kGeometryKey, saveGeometry());
+}
+
+QString MonitorWindow::selectedRowsText() const
+{
+    std::set<int> rows;
+    for (const QModelIndex& index : m_view->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    QStringList lines;
+    for (int r : rows) {
+        if (const TrafficRow* row = m_feed.model().rowAt(r))
+            lines << qs(textLine(*row));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void MonitorWindow::copySelection()
+{
+    const QString text = selectedRowsText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+bool MonitorWindow::saveRows(const QString& path, SaveFormat format, QString* error) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const RowRing& ring = m_feed.model().ring();
+    const bool csv = format == SaveFormat::Csv;
+    std::string out = csv ? "\xEF\xBB\xBF" + csvHeader() : textHeader();
+    out += csv ? "\r\n" : "\n";
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        out += csv ? csvLine(ring.at(i)) : textLine(ring.at(i));
+        out += csv ? "\r\n" : "\n";
+        // Written in pieces, so a full ring never needs its whole text in memory.
+        if (out.size() > (1 << 20)) {
+            if (file.write(out.data(), qint64(out.size())) != qint64(out.size()))
+                break;
+            out.clear();
+        }
+    }
+    if (file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void MonitorWindow::saveWithDialog()
+{
+    QString filter;
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存监视记录"), QStringLiteral("通信监视.txt"),
+        QStringLiteral("文本文件 (*.txt);;CSV 文件 (*.csv)"), &filter);
+    if (path.isEmpty())
+        return;
+    const SaveFormat format = filter.contains(QLatin1String("csv")) ||
+                                      path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
+                                  ? SaveFormat::Csv
+                                  : SaveFormat::Text;
+    QString error;
+    if (!saveRows(path, format, &error))
+        QMessageBox::warning(this, QStringLiteral("通信监视"),
+                             QStringLiteral("无法保存到 %1：%2").arg(path, error));
+}
