@@ -36,6 +36,7 @@ public:
     void setKeepingRows(bool keep);
     bool keepingRows() const { return m_keeping; }
     TrafficModel& model() { return m_model; }
+    const TrafficModel& model() const { return m_model; }
 
     const TrafficStats& stats() const { return m_core.analyser().stats(); }
     void resetStats();
