@@ -44,6 +44,7 @@ run display "$bin/qx-bench-displaylatency"
 run line9600 "$bin/qx-bench-roundtrip" --line-speed 9600 --count 300 --warmup 20
 run line19200 "$bin/qx-bench-roundtrip" --line-speed 19200 --count 300 --warmup 20
 run polling "$bin/qx-bench-polling" --ticks "$ticks"
+run monitor "$bin/qx-bench-monitor" --ticks "$ticks"
 run startup "$bin/qx-bench-startup"
 run idle "$bin/qx-bench-idle"
 run trend "$bin/qx-bench-trend"

@@ -3,6 +3,7 @@
 #include "linemonitor/rowtext.h"
 #include "ui/monitorfeed.h"
 #include "ui/toolsettings.h"
+#include "ui/trafficdelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <set>
@@ -91,6 +93,7 @@ MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(paren
     m_view = new QTableView;
     m_view->setObjectName(QStringLiteral("tblTraffic"));
     m_view->setModel(&m_feed.model());
+    m_view->setItemDelegate(new TrafficDelegate(m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setWordWrap(false);
@@ -114,8 +117,19 @@ MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(paren
     layout->addLayout(handling);
     layout->addWidget(m_view, 1);
 
-    connect(&m_feed, &MonitorFeed::statsChanged, this, &MonitorWindow::updateStats);
-    connect(reset, &QPushButton::clicked, &m_feed, &MonitorFeed::resetStats);
+    // The line is shown as it changes, with the rows' batches, not once a frame.
+    m_statsTimer = new QTimer(this);
+    m_statsTimer->setSingleShot(true);
+    m_statsTimer->setInterval(TrafficModel::kPublishMs);
+    connect(m_statsTimer, &QTimer::timeout, this, &MonitorWindow::updateStats);
+    connect(&m_feed, &MonitorFeed::statsChanged, this, [this] {
+        if (isVisible() && !m_statsTimer->isActive())
+            m_statsTimer->start();
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        m_feed.resetStats();
+        updateStats();
+    });
     connect(m_pause, &QPushButton::toggled, this, [this](bool on) {
         m_feed.model().setPaused(on);
         m_pause->setText(on ? QStringLiteral("继续") : QStringLiteral("暂停"));

@@ -36,30 +36,47 @@ QVariant background(Verdict verdict)
 TrafficModel::TrafficModel(std::size_t capacity, QObject* parent)
     : QAbstractTableModel(parent), m_ring(capacity)
 {
+    m_publish.setSingleShot(true);
+    m_publish.setInterval(kPublishMs);
+    connect(&m_publish, &QTimer::timeout, this, &TrafficModel::publish);
 }
 
 void TrafficModel::append(TrafficRow&& row)
 {
-    if (m_paused) {
-        m_ring.push(std::move(row));
-        return;
-    }
-    // The ring drops its oldest row when full; the view loses its first row with it.
-    if (m_ring.size() == m_ring.capacity() && m_end > m_first) {
-        beginRemoveRows({}, 0, 0);
-        ++m_first;
-        endRemoveRows();
-    }
-    const int at = static_cast<int>(m_end - m_first);
-    beginInsertRows({}, at, at);
     m_ring.push(std::move(row));
-    m_end = m_ring.nextSequence();
-    m_first = m_ring.firstSequence();
-    endInsertRows();
+    if (!m_paused && !m_publish.isActive())
+        m_publish.start();
+}
+
+void TrafficModel::publish()
+{
+    m_publish.stop();
+    if (m_paused)
+        return;
+    const std::uint64_t first = m_ring.firstSequence();
+    const std::uint64_t end = m_ring.nextSequence();
+    if (first == m_first && end == m_end)
+        return;
+    const int shown = static_cast<int>(m_end - m_first);
+    const int now = static_cast<int>(end - first);
+    const bool moved = first != m_first;
+    // The ring only grows until it is full, so the count never falls here.
+    if (now > shown) {
+        beginInsertRows({}, shown, now - 1);
+        m_first = first;
+        m_end = end;
+        endInsertRows();
+    } else {
+        m_first = first;
+        m_end = end;
+    }
+    if (moved && now > 0)
+        emit dataChanged(index(0, 0), index(now - 1, kColumnCount - 1));
 }
 
 void TrafficModel::clear()
 {
+    m_publish.stop();
     beginResetModel();
     m_ring.clear();
     m_first = m_end = m_ring.nextSequence();
@@ -72,6 +89,7 @@ void TrafficModel::setPaused(bool paused)
         return;
     m_paused = paused;
     if (!paused) {
+        m_publish.stop();
         beginResetModel();
         m_first = m_ring.firstSequence();
         m_end = m_ring.nextSequence();
@@ -113,6 +131,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::BackgroundRole && row != nullptr)
         return background(row->verdict);
+
     if (role == Qt::TextAlignmentRole && index.column() == int(Column::SinceRequest))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};

@@ -163,11 +163,13 @@ private slots:
         QTRY_COMPARE(stats().goodReplies, std::uint64_t(3));
         // Counted, but the view stands still.
         QCOMPARE(rows(), 4);
-        QVERIFY(inMonitor<QLabel>("lblTrafficStats")
-                    ->text()
-                    .startsWith(QStringLiteral("请求 3　正常应答 3")));
+        QTRY_VERIFY(inMonitor<QLabel>("lblTrafficStats")
+                        ->text()
+                        .startsWith(QStringLiteral("请求 3　正常应答 3")));
         QTest::mouseClick(inMonitor<QPushButton>("cmdPause"), Qt::LeftButton);
         QCOMPARE(rows(), 6);
+        poll();
+        QTRY_COMPARE(rows(), 8);
 
         QTableView* view = monitor.view();
         view->selectionModel()->select(view->model()->index(4, 0),
@@ -186,7 +188,7 @@ private slots:
         QString error;
         QVERIFY(monitor.saveRows(out.filePath("rows.txt"), SaveFormat::Text, &error));
         const QStringList text = fileLines(out.filePath("rows.txt"));
-        QCOMPARE(text.size(), 7);
+        QCOMPARE(text.size(), 9);
         QCOMPARE(text[0],
                  QStringLiteral("时间\t距请求(ms)\t方向\t站号\t功能码\t字节（十六进制）\t说明"));
         QCOMPARE(text[5], copied[0]);
@@ -194,7 +196,7 @@ private slots:
         QVERIFY(monitor.saveRows(out.filePath("rows.csv"), SaveFormat::Csv, &error));
         const QStringList csv = fileLines(out.filePath("rows.csv"), &raw);
         QVERIFY(raw.startsWith("\xEF\xBB\xBF"));
-        QCOMPARE(csv.size(), 7);
+        QCOMPARE(csv.size(), 9);
         QCOMPARE(csv[2].split(QLatin1Char(',')).mid(2, 4),
                  (QStringList{QStringLiteral("收"), "1", "03", hex(kReply)}));
         QVERIFY(!monitor.saveRows(out.filePath("missing/rows.txt"), SaveFormat::Text, &error));
@@ -202,7 +204,7 @@ private slots:
 
         QTest::mouseClick(inMonitor<QPushButton>("cmdClear"), Qt::LeftButton);
         QCOMPARE(rows(), 0);
-        QCOMPARE(stats().requests, std::uint64_t(3));
+        QCOMPARE(stats().requests, std::uint64_t(4));
         QTest::mouseClick(inMonitor<QPushButton>("cmdResetStats"), Qt::LeftButton);
         QCOMPARE(stats(), TrafficStats{});
         QCOMPARE(inMonitor<QLabel>("lblTrafficStats")->text(),
@@ -216,7 +218,7 @@ private slots:
         inMonitor<QSpinBox>("spinTimeout")->setValue(100);
         poll(false);
         QTRY_COMPARE(stats().noReply, std::uint64_t(1));
-        QCOMPARE(rows(), 2);
+        QTRY_COMPARE(rows(), 2);
         const TrafficModel& model = m_window->monitorFeed().model();
         QCOMPARE(model.index(1, int(Column::Explanation)).data().toString(),
                  QStringLiteral("无应答：100 ms内未收到应答"));

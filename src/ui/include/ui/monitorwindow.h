@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTableView;
+class QTimer;
 
 enum class SaveFormat
 {
@@ -55,6 +56,7 @@ private:
     QPushButton* m_pause = nullptr;
     QSpinBox* m_timeout = nullptr;
     QTableView* m_view = nullptr;
+    QTimer* m_statsTimer = nullptr;
     bool m_stuckToBottom = true;
     bool m_storedPlace = false;
 };

@@ -1,0 +1,242 @@
+// Sustained polling at 50 ms in the real window against the simulated sensor, first with no
+// line observer at all (the tool without the monitor), then with the line monitor's window open
+// and its ring already full, every request and reply arriving as a row. A tick is seen by an
+// event filter on Timer2; a reply by txtState changing to the sensor's full reply text. CPU is
+// this process's user + system time between the first and the last measured tick, per tick, so
+// it includes the monitor's framing, its rows and the repaints of both windows. Memory is the
+// resident set before the monitor is opened, once its ring of 100 000 rows has been filled with
+// real request and reply rows (through the same observer calls), and after the last tick. A
+// last run with the monitor closed again shows what counting alone costs.
+// Targets: no reply lost; tick jitter p99 below 5 ms with the monitor open; CPU per tick with
+// the monitor open at most 1.2 times the tick without it; resident growth from before the
+// monitor was opened to the end below 30 MiB.
+#include "monotonic.h"
+#include "procstat.h"
+#include "programdir.h"
+#include "report.h"
+#include "simchild.h"
+#include "stats.h"
+#include "toolwindow.h"
+
+#include "linemonitor/rowring.h"
+#include "ui/mainwindow.h"
+#include "ui/monitorwindow.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimerEvent>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kIntervalMs = 50;
+
+class TickWatch : public QObject
+{
+public:
+    // Room for every tick of the run, written through once, so that recording them adds
+    // nothing to the resident memory being measured.
+    explicit TickWatch(std::size_t capacity) : m_stamps(capacity, 0) {}
+
+    std::size_t count() const { return m_count; }
+    std::int64_t at(std::size_t i) const { return m_stamps[i]; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && m_count < m_stamps.size())
+            m_stamps[m_count++] = monotonicNs();
+        return false;
+    }
+
+private:
+    std::vector<std::int64_t> m_stamps;
+    std::size_t m_count = 0;
+};
+
+struct Phase
+{
+    long ticks = 0;
+    long replies = 0;
+    double cpuPerTickUs = 0;
+    Summary jitter;
+};
+
+struct Rig
+{
+    ToolWindow& window;
+    TickWatch& watch;
+    long& replies;
+};
+
+void waitFor(int ms)
+{
+    QTimer t;
+    t.setSingleShot(true);
+    bool done = false;
+    QObject::connect(&t, &QTimer::timeout, [&done] { done = true; });
+    t.start(ms);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Starts cyclic polling, lets `warm` ticks pass, measures `ticks` more, stops and waits for the
+// last reply.
+Phase poll(Rig& rig, int warm, int ticks)
+{
+    rig.window.lineEdit("txtTimerSet")->setText(QString::number(kIntervalMs));
+    rig.window.button("cmdOneM")->click();
+    const std::size_t first = rig.watch.count();
+    const std::int64_t limit = monotonicNs() + std::int64_t(warm + ticks) * 200'000'000;
+    while (rig.watch.count() < first + std::size_t(warm) && monotonicNs() < limit)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double cpuStart = ownCpuUs();
+    const std::size_t ticksAtStart = rig.watch.count();
+    const long repliesAtStart = rig.replies;
+    while (rig.watch.count() < ticksAtStart + std::size_t(ticks) && monotonicNs() < limit)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double cpuEnd = ownCpuUs();
+    const std::size_t ticksAtEnd = rig.watch.count();
+    rig.window.button("cmdStopOnce")->click();
+    const std::int64_t settle = monotonicNs() + 4 * kIntervalMs * 1'000'000LL;
+    while (rig.replies - repliesAtStart < long(ticksAtEnd - ticksAtStart) && monotonicNs() < settle)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+
+    Phase p;
+    p.ticks = long(ticksAtEnd - ticksAtStart);
+    p.replies = rig.replies - repliesAtStart;
+    p.cpuPerTickUs = p.ticks ? (cpuEnd - cpuStart) / double(p.ticks) : 0;
+    std::vector<double> jitter;
+    for (std::size_t i = ticksAtStart + 1; i < ticksAtEnd; ++i)
+        jitter.push_back(
+            std::abs(nsToUs(rig.watch.at(i) - rig.watch.at(i - 1)) - kIntervalMs * 1000.0));
+    p.jitter = summarize(jitter);
+    return p;
+}
+
+void reportPhase(Report& report, const std::string& name, const Phase& p)
+{
+    report.figure(name + ".ticks", double(p.ticks), "");
+    report.figure(name + ".replies", double(p.replies), "");
+    report.figure(name + ".jitter.median", p.jitter.median / 1000, "ms");
+    report.figure(name + ".jitter.p99", p.jitter.p99 / 1000, "ms");
+    report.figure(name + ".cpu_per_tick", p.cpuPerTickUs, "us");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int tickCount = 600;
+    int baselineTicks = -1;
+    std::string simPath = QX_SIM_PATH;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--ticks" && i + 1 < argc)
+            tickCount = std::atoi(argv[++i]);
+        else if (a == "--baseline-ticks" && i + 1 < argc)
+            baselineTicks = std::atoi(argv[++i]);
+        else if (a == "--sim" && i + 1 < argc)
+            simPath = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--ticks N] [--baseline-ticks N] [--sim PATH]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (baselineTicks < 0)
+        baselineTicks = std::min(tickCount, 2000);
+    const int warm = 50;
+    useOffscreenPlatform();
+    QApplication app(argc, argv);
+    Report report("monitor");
+
+    SimChild sim;
+    std::string error;
+    if (!sim.start(simPath, {"--fixed", "--control"}, error)) {
+        report.broken(error);
+        return report.exitCode();
+    }
+    ProgramDir dir;
+    dir.writeSettings(5, 9600);
+    dir.linkPort(5, sim.slavePath());
+    ToolWindow window(dir.path());
+    auto* main = qobject_cast<MainWindow*>(window.widget());
+    auto* state = window.widget()->findChild<QPlainTextEdit*>(QStringLiteral("txtState"));
+    QTimer* timer2 = window.timer("Timer2");
+    if (!main || !state || !timer2 || !window.button("cmdOneM") || !window.button("cmdStopOnce") ||
+        !window.lineEdit("txtTimerSet")) {
+        report.broken("the window is not the tool's main window with its polling controls");
+        return report.exitCode();
+    }
+    long replies = 0;
+    QObject::connect(state, &QPlainTextEdit::textChanged, state, [&] {
+        const QString text = state->toPlainText();
+        if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
+            ++replies;
+    });
+    TickWatch watch(std::size_t(3 * warm + 2 * baselineTicks + tickCount) + 64);
+    timer2->installEventFilter(&watch);
+    Rig rig{window, watch, replies};
+
+    // The tool without the monitor: nothing observes the line.
+    MonitorFeed& feed = main->monitorFeed();
+    main->serialControl().setLineObserver(nullptr);
+    const Phase without = poll(rig, warm, baselineTicks);
+    main->serialControl().setLineObserver(&feed);
+    waitFor(200);
+    const long rssBefore = statusKiB(0, "VmRSS");
+
+    // The monitor opened, its ring filled with request and reply rows as the line gives them.
+    MonitorWindow& monitor = main->openMonitor();
+    monitor.resize(1000, 500);
+    settleWindow();
+    const std::vector<std::uint8_t> request{0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B};
+    const std::vector<std::uint8_t> reply{0x01, 0x03, 0x04, 0x09, 0xE6, 0x08, 0x66, 0x9F, 0xB2};
+    const std::int64_t fillStart = monotonicNs();
+    for (std::size_t i = 0; i < RowRing::kCapacity / 2 + 16; ++i) {
+        feed.bytesWritten(request);
+        feed.bytesRead(reply);
+    }
+    settleWindow();
+    const double fillS = double(monotonicNs() - fillStart) / 1e9;
+    feed.resetStats();
+    const long rssFull = statusKiB(0, "VmRSS");
+    const Phase with = poll(rig, warm, tickCount);
+    const long rssEnd = statusKiB(0, "VmRSS");
+    settleWindow();
+
+    // Closed again: the monitor only counts.
+    monitor.close();
+    const Phase closed = poll(rig, warm, baselineTicks);
+
+    reportPhase(report, "without", without);
+    reportPhase(report, "open", with);
+    reportPhase(report, "closed", closed);
+    report.figure("closed.cpu_ratio",
+                  without.cpuPerTickUs > 0 ? closed.cpuPerTickUs / without.cpuPerTickUs : 0, "");
+    report.figure("ring.rows", double(feed.model().ring().size()), "");
+    report.figure("ring.fill", fillS, "s");
+    report.figure("rss.before_open", double(rssBefore), "KiB");
+    report.figure("rss.ring_full", double(rssFull), "KiB");
+    report.figure("rss.end", double(rssEnd), "KiB");
+    report.figure("rss.growth_after_full", double(rssEnd - rssFull), "KiB");
+    report.note("monitor counts: " + std::to_string(feed.stats().requests) + " requests, " +
+                std::to_string(feed.stats().goodReplies) +
+                " good replies; sensor: " + sim.command("frames"));
+    if (without.ticks < baselineTicks || with.ticks < tickCount || closed.ticks < baselineTicks)
+        report.broken("not every tick came");
+    report.atMost("replies_lost",
+                  double(without.ticks - without.replies + with.ticks - with.replies +
+                         closed.ticks - closed.replies),
+                  0, "");
+    report.atMost("open.jitter.p99", with.jitter.p99 / 1000, 5, "ms");
+    report.atMost("cpu_ratio",
+                  without.cpuPerTickUs > 0 ? with.cpuPerTickUs / without.cpuPerTickUs : 0, 1.2, "");
+    report.atMost("rss.growth", double(rssEnd - rssBefore), 30 * 1024, "KiB");
+    return report.exitCode();
+}
