@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -201,9 +202,11 @@ private slots:
             1 + n * each.requests, 1 + n * each.goodReplies,      n * each.crcErrors,
             n * each.exceptions,   n * each.wrongStationOrLength, n * each.noReply};
         QCOMPARE(feed.stats(), expected);
-        QCOMPARE(monitor.findChild<QLabel*>(QStringLiteral("lblTrafficStats"))->text(),
-                 statsLine(expected));
+        QTRY_COMPARE(monitor.findChild<QLabel*>(QStringLiteral("lblTrafficStats"))->text(),
+                     statsLine(expected));
 
+        // The rows that wait for the view's next batch are shown now.
+        rig.window().monitorFeed().model().publish();
         const QStringList rows = groups(rig.window().monitorFeed().model());
         QCOMPARE(rows.size(), 1 + sent);
         QCOMPARE(rows[0], QStringLiteral("发 request, 收 good"));
@@ -227,10 +230,13 @@ private slots:
         QVERIFY(rig.open());
         openMonitor(rig);
         const MonitorFeed& feed = rig.window().monitorFeed();
-        const TrafficModel& model = feed.model();
-        const auto explanation = [&](int row) {
-            return model.index(row, int(Column::Explanation)).data().toString();
+        TrafficModel& model = rig.window().monitorFeed().model();
+        // Each check looks at the rows at once, not after the view's next batch.
+        const auto cell = [&](int row, Column column) {
+            model.publish();
+            return model.index(row, int(column)).data().toString();
         };
+        const auto explanation = [&](int row) { return cell(row, Column::Explanation); };
 
         rig.click(QStringLiteral("comDoOnce"));
         QTRY_COMPARE(feed.stats().goodReplies, std::uint64_t(1));
@@ -244,17 +250,15 @@ private slots:
         // The address read finds it, and the polls go to station 2.
         rig.click(QStringLiteral("cmdReadAdd"));
         QTRY_COMPARE(feed.stats().goodReplies, std::uint64_t(2));
-        QCOMPARE(model.index(4, int(Column::Bytes)).data().toString(),
-                 QStringLiteral("FA 03 00 00 00 01 91 81"));
+        QCOMPARE(cell(4, Column::Bytes), QStringLiteral("FA 03 00 00 00 01 91 81"));
         QCOMPARE(explanation(4), QStringLiteral("读设备地址：发往站号250，任何地址的传感器都应答"));
-        QCOMPARE(model.index(5, int(Column::Station)).data().toString(), QStringLiteral("2"));
+        QCOMPARE(cell(5, Column::Station), QStringLiteral("2"));
         QVERIFY2(explanation(5).endsWith(QStringLiteral("值：设备地址2")),
                  qPrintable(explanation(5)));
         QTRY_COMPARE(rig.text(Field::txtStationID), std::string("2"));
         rig.click(QStringLiteral("comDoOnce"));
         QTRY_COMPARE(feed.stats().goodReplies, std::uint64_t(3));
-        QCOMPARE(model.index(6, int(Column::Bytes)).data().toString(),
-                 hex(reference::withCrc({2, 3, 0, 0, 0, 2})));
+        QCOMPARE(cell(6, Column::Bytes), hex(reference::withCrc({2, 3, 0, 0, 0, 2})));
 
         // Back to station 1 by the address change, answered in six bytes.
         rig.type(QStringLiteral("txtSetID(0)"), QStringLiteral("2"));
@@ -262,8 +266,7 @@ private slots:
         rig.click(QStringLiteral("cmdChangeID"));
         QTRY_COMPARE(feed.stats().goodReplies, std::uint64_t(4));
         QCOMPARE(explanation(8), QStringLiteral("修改设备地址：站号2改为1，寄存器0x0B00"));
-        QCOMPARE(model.index(9, int(Column::Bytes)).data().toString(),
-                 hex(reference::withCrc({2, 6, 1, 1})));
+        QCOMPARE(cell(9, Column::Bytes), hex(reference::withCrc({2, 6, 1, 1})));
         QVERIFY2(explanation(9).endsWith(QStringLiteral("值：设备地址1")),
                  qPrintable(explanation(9)));
         QTRY_COMPARE(rig.text(Field::txtStationID), std::string("1"));
@@ -346,6 +349,11 @@ private slots:
         }
         QCOMPARE(feed.stats(), (TrafficStats{8, 3, 1, 1, 2, 1}));
 
+        // Everything on screen before the picture: the last rows and the statistics line.
+        rig.window().monitorFeed().model().publish();
+        QTRY_COMPARE(monitor.findChild<QLabel*>(QStringLiteral("lblTrafficStats"))->text(),
+                     statsLine(feed.stats()));
+        monitor.view()->scrollToBottom();
         const QPixmap left = rig.window().grab();
         const QPixmap right = monitor.grab();
         QImage picture(left.width() + 12 + right.width(), std::max(left.height(), right.height()),
