@@ -230,6 +230,26 @@ void MainWindow::layOutClientArea(QSize size)
     m_client->setGeometry(0, bar, size.width(), std::max(0, size.height() - bar));
 }
 
+void MainWindow::placeBeside(QWidget& window) const
+{
+    const QRect frame = frameGeometry();
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        window.move(frame.topRight() + QPoint(8, 0));
+        return;
+    }
+    // On the side with more room; narrower where the screen has not the room for its width.
+    const QRect room = screen->availableGeometry();
+    const int right = room.right() - frame.right() - 8;
+    const int left = frame.left() - room.left() - 8;
+    const int width =
+        std::max(std::min(window.width(), std::max(right, left)), window.minimumSizeHint().width());
+    window.resize(width, window.height());
+    const int x = right >= left ? std::min(frame.right() + 8, room.right() - width)
+                                : std::max(frame.left() - 8 - width, room.left());
+    window.move(x, frame.top());
+}
+
 MonitorWindow& MainWindow::openMonitor()
 {
     if (!m_monitor) {
@@ -237,7 +257,7 @@ MonitorWindow& MainWindow::openMonitor()
         m_monitor->setWindowIcon(windowIcon());
         // Beside the window the first time; later where the user left it.
         if (!m_monitor->hasStoredPlace())
-            m_monitor->move(frameGeometry().topRight() + QPoint(8, 0));
+            placeBeside(*m_monitor);
     }
     m_monitor->show();
     m_monitor->raise();

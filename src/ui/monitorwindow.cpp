@@ -67,11 +67,13 @@ MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(paren
     m_stats = new QLabel;
     m_stats->setObjectName(QStringLiteral("lblTrafficStats"));
     m_stats->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statsRow->addWidget(m_stats);
+    // Its width does not hold the window's narrowest size, and a new count needs no new layout.
+    m_stats->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_stats->setWordWrap(true);
+    statsRow->addWidget(m_stats, 1);
     m_latency = new QLabel;
     m_latency->setObjectName(QStringLiteral("lblLatencyStatus"));
     statsRow->addWidget(m_latency);
-    statsRow->addStretch(1);
     QPushButton* reset = addButton(statsRow, QStringLiteral("统计清零"), "cmdResetStats");
 
     auto* handling = new QHBoxLayout;

@@ -98,6 +98,7 @@ private:
     };
 
     void layOutClientArea(QSize size);
+    void placeBeside(QWidget& window) const;
     void buildControls();
     void setUpLists();
     void mapFields();
