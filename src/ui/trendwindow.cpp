@@ -2,6 +2,7 @@
 
 #include "trend/csvrow.h"
 #include "trend/decimate.h"
+#include "ui/toolsettings.h"
 #include "ui/trendfeed.h"
 
 #include <QCloseEvent>
@@ -27,11 +28,6 @@ namespace {
 constexpr std::int64_t kSpanMs[] = {60'000, 600'000, 3'600'000, 0};
 const QColor kMoistureColour(0, 90, 200);
 const QColor kTemperatureColour(210, 40, 30);
-
-// The tool's own settings file; the window's place and size are under trend/.
-#define QX_TOOL_SETTINGS(name)                                                                     \
-    QSettings name(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qx7719k-tool"),     \
-                   QStringLiteral("qx7719k-tool"))
 
 QString number(double v)
 {
@@ -176,7 +172,7 @@ TrendWindow::TrendWindow(TrendFeed& feed, QWidget* parent)
         recordingFailed(QString::fromStdString(e.message()));
     });
 
-    QX_TOOL_SETTINGS(settings);
+    QSettings settings = toolSettings(); // the window's place and size are under trend/
     if (!restoreGeometry(settings.value(QStringLiteral("trend/geometry")).toByteArray()))
         resize(960, 600);
     if (m_feed.recorder().isOpen()) {
@@ -375,7 +371,7 @@ void TrendWindow::showRecordState()
 
 void TrendWindow::closeEvent(QCloseEvent* event)
 {
-    QX_TOOL_SETTINGS(settings);
+    QSettings settings = toolSettings(); // the window's place and size are under trend/
     settings.setValue(QStringLiteral("trend/geometry"), saveGeometry());
     QWidget::closeEvent(event);
 }

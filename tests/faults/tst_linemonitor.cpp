@@ -132,7 +132,6 @@ class TestLineMonitor : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void faultRowsAndCounts_data()
     {

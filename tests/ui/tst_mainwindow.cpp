@@ -105,7 +105,6 @@ private:
 
 private slots:
     // The monitor keeps its place in the settings; tests keep theirs apart from the user's.
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { open("3,9600\r\n"); }
     void cleanup()
     {

@@ -94,7 +94,6 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qixing-ck"),
