@@ -1,5 +1,6 @@
 #include "qtserial/portinfo.h"
 
+#include "serial/latencytimer.h"
 #include "serial/portnaming.h"
 
 #include <QSerialPortInfo>
@@ -142,6 +143,7 @@ PortDescription describePort(int port, const fs::path& programDir, const Identit
             break;
         }
     }
+    d.latencyTimerMs = ftdiLatencyTimer(d.target);
     // The system never lists pseudo-terminals, which is what the simulated sensor uses.
     if (d.description.empty() && d.target.starts_with("/dev/pts/"))
         d.description = "伪终端";
@@ -184,5 +186,7 @@ std::string portToolTip(const PortDescription& d)
     std::string out = "COM" + std::to_string(d.port) + " 打开 " + portDetailText(d);
     if (const std::string hint = permissionHint(d); !hint.empty())
         out += "\n" + hint;
+    if (d.latencyTimerMs && d.access != DeviceAccess::Missing)
+        out += "\n" + latencyTimerText(*d.latencyTimerMs);
     return out;
 }

@@ -50,6 +50,20 @@ bool hungUp(const QSerialPort& port)
 }
 #endif
 
+#ifdef _WIN32
+bool writable(const QSerialPort&)
+{
+    return false;
+}
+#else
+// The driver takes more bytes, or a second passed.
+bool writable(const QSerialPort& port)
+{
+    pollfd p{port.handle(), POLLOUT, 0};
+    return p.fd >= 0 && ::poll(&p, 1, 1000) == 1 && (p.revents & POLLOUT);
+}
+#endif
+
 std::filesystem::path absoluteDir(const std::filesystem::path& dir)
 {
     // Qt reads a relative port name as a name under /dev, so the links must be found by an
@@ -59,13 +73,22 @@ std::filesystem::path absoluteDir(const std::filesystem::path& dir)
     return ec ? dir : result;
 }
 
+// A two-wire adapter echoes while the request leaves; an echo that began but stopped for this
+// long was not one, and its bytes go on to the receive path. Longer than an FTDI adapter's
+// largest usual latency timer (16 ms) with room for a loaded machine.
+constexpr int kEchoHoldMs = 100;
+
 } // namespace
 
 QtSerialControl::QtSerialControl(const std::filesystem::path& programDir, QObject* parent)
-    : QObject(parent), m_programDir(absoluteDir(programDir))
+    : QObject(parent), m_programDir(absoluteDir(programDir)),
+      m_ioctlFactory([](int fd) { return std::make_unique<FdLineIoctl>(fd); })
 {
     connect(&m_serial, &QSerialPort::readyRead, this, &QtSerialControl::onReadyRead);
     connect(&m_serial, &QSerialPort::errorOccurred, this, &QtSerialControl::onErrorOccurred);
+    m_echoRelease.setSingleShot(true);
+    m_echoRelease.setInterval(kEchoHoldMs);
+    connect(&m_echoRelease, &QTimer::timeout, this, &QtSerialControl::releaseHeldEcho);
 }
 
 QtSerialControl::~QtSerialControl()
@@ -115,8 +138,10 @@ bool QtSerialControl::setPortOpen(bool open)
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::canonical(device, ec);
 
+    const std::string opens = ec ? device : target.string();
+
     InsideCall inside(m_setterDepth);
-    m_serial.setPortName(QString::fromStdString(ec ? device : target.string()));
+    m_serial.setPortName(QString::fromStdString(opens));
     m_serial.setBaudRate(m_settings.baudRate);
     m_serial.setDataBits(static_cast<QSerialPort::DataBits>(m_settings.dataBits));
     m_serial.setParity(qtParity(m_settings.parity));
@@ -125,6 +150,18 @@ bool QtSerialControl::setPortOpen(bool open)
     m_count = 0;
     const bool opened = m_serial.open(QIODevice::ReadWrite);
     m_serial.clearError();
+    if (opened) {
+        m_ioctl = m_ioctlFactory(static_cast<int>(m_serial.handle()));
+        const std::string notice = m_adapter.opened(*m_ioctl, opens);
+        QMetaObject::invokeMethod(
+            this,
+            [this, notice] {
+                if (!notice.empty() && m_adapterNotice)
+                    m_adapterNotice(notice);
+                emit adapterOpened();
+            },
+            Qt::QueuedConnection);
+    }
     return opened;
 }
 
@@ -152,6 +189,8 @@ bool QtSerialControl::setInBufferCount(std::int16_t count)
     if (count != 0)
         return false;
     m_count = 0;
+    m_adapter.discard();
+    m_echoRelease.stop();
     if (m_serial.isOpen()) {
         // Bytes already with Qt or the driver are as stale as ours.
         InsideCall inside(m_setterDepth);
@@ -194,12 +233,31 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
     if (bytes.empty())
         return true;
     InsideCall inside(m_setterDepth);
+    if (m_adapter.removesEcho()) {
+        // Armed before the write: the echo may be read while the bytes are still leaving.
+        m_echoPassed.clear();
+        m_adapter.written(bytes, m_echoPassed);
+        m_echoRelease.stop();
+        if (appendToBuffer(m_echoPassed))
+            raiseLater(CommEventCode::ReceiveOverrun);
+    }
+    if (m_ioctl)
+        m_adapter.beforeWrite(*m_ioctl);
     const qint64 written = m_serial.write(reinterpret_cast<const char*>(bytes.data()),
                                           static_cast<qint64>(bytes.size()));
     if (m_observer && written > 0)
         m_observer->bytesWritten(bytes.first(static_cast<std::size_t>(written)));
     // Hand the bytes to the driver now rather than on the next turn of the event loop.
     m_serial.flush();
+    if (m_adapter.drainsWrites()) {
+        // RTS by hand: every byte must be with the driver before it is drained and RTS drops.
+        // Not waitForBytesWritten: it may deliver readyRead, and a handler, from inside output.
+        while (m_serial.bytesToWrite() > 0 && writable(m_serial) && m_serial.flush()) {
+        }
+        m_adapter.afterWrite(*m_ioctl);
+    }
+    if (written != static_cast<qint64>(bytes.size()))
+        m_adapter.discard(); // what did not leave cannot echo
     return written == static_cast<qint64>(bytes.size());
 }
 
@@ -211,7 +269,7 @@ bool QtSerialControl::input(std::vector<std::uint8_t>& out)
     // Qt holds back readyRead while a handler of ours runs a nested event loop; what came in
     // meanwhile is waiting too.
     InsideCall inside(m_setterDepth);
-    if (takeFromPort())
+    if (takeFromLine())
         raiseLater(CommEventCode::ReceiveOverrun);
     const std::size_t n =
         m_inputLen > 0 ? std::min(m_count, static_cast<std::size_t>(m_inputLen)) : m_count;
@@ -237,10 +295,25 @@ std::size_t QtSerialControl::inBufferCount() const
     return m_count;
 }
 
+void QtSerialControl::setAdapterOptions(const AdapterOptions& options)
+{
+    m_adapter.setOptions(options);
+}
+
+void QtSerialControl::setAdapterNotice(std::function<void(const std::string&)> notice)
+{
+    m_adapterNotice = std::move(notice);
+}
+
+void QtSerialControl::setLineIoctlFactory(LineIoctlFactory factory)
+{
+    m_ioctlFactory = std::move(factory);
+}
+
 void QtSerialControl::onReadyRead()
 {
     for (;;) {
-        if (takeFromPort()) {
+        if (takeFromLine()) {
             raise(CommEventCode::ReceiveOverrun);
             if (!m_serial.isOpen())
                 return;
@@ -312,6 +385,49 @@ bool QtSerialControl::takeFromPort()
     return true;
 }
 
+bool QtSerialControl::takeFromLine()
+{
+    const std::size_t before = m_count;
+    bool dropped = takeFromPort();
+    if (m_adapter.removesEcho() && m_count > before)
+        dropped = removeEcho(before) || dropped;
+    return dropped;
+}
+
+bool QtSerialControl::removeEcho(std::size_t from)
+{
+    m_echoScratch.assign(m_buffer.begin() + static_cast<std::ptrdiff_t>(from),
+                         m_buffer.begin() + static_cast<std::ptrdiff_t>(m_count));
+    m_count = from;
+    m_echoPassed.clear();
+    m_adapter.received(m_echoScratch, m_echoPassed);
+    if (m_adapter.held() > 0)
+        m_echoRelease.start();
+    else
+        m_echoRelease.stop();
+    return appendToBuffer(m_echoPassed);
+}
+
+bool QtSerialControl::appendToBuffer(std::span<const std::uint8_t> bytes)
+{
+    const std::size_t n = std::min(bytes.size(), kReceiveBufferSize - m_count);
+    std::copy_n(bytes.begin(), n, m_buffer.begin() + static_cast<std::ptrdiff_t>(m_count));
+    m_count += n;
+    return n < bytes.size();
+}
+
+void QtSerialControl::releaseHeldEcho()
+{
+    if (!m_serial.isOpen() || m_adapter.held() == 0)
+        return;
+    m_echoPassed.clear();
+    m_adapter.release(m_echoPassed);
+    if (appendToBuffer(m_echoPassed))
+        raise(CommEventCode::ReceiveOverrun);
+    if (m_serial.isOpen() && m_rThreshold > 0 && m_count >= static_cast<std::size_t>(m_rThreshold))
+        raise(CommEventCode::Receive);
+}
+
 void QtSerialControl::raise(std::int16_t code)
 {
     const std::int16_t outer = m_event;
@@ -336,9 +452,13 @@ void QtSerialControl::raiseLater(std::int16_t code)
 void QtSerialControl::closePort()
 {
     m_count = 0;
+    m_echoRelease.stop();
     if (!m_serial.isOpen())
         return;
     InsideCall inside(m_setterDepth);
+    if (m_ioctl)
+        m_adapter.closing(*m_ioctl);
+    m_ioctl.reset();
     m_closing = true;
     m_serial.close();
     m_serial.clearError();

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "serial/portlists.h"
+#include "ui/adaptersettings.h"
 #include "ui/controlfactory.h"
 #include "ui/controltable.h"
 #include "ui/helpmenu.h"
@@ -92,6 +93,8 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     mapFields();
     wireHandlers();
     m_transactions.setMeasurementObserver(&m_trendFeed);
+    // Before the start-up opens the stored port, which then opens with them.
+    installAdapterSettings(m_serial, this, m_menuBar->advancedPortAction());
     startUp();
     installWindowHelp({m_portList, qobject_cast<QPlainTextEdit*>(control("txtState")),
                        qobject_cast<QLineEdit*>(control("txtCommand"))},
@@ -255,6 +258,12 @@ MonitorWindow& MainWindow::openMonitor()
     if (!m_monitor) {
         m_monitor = std::make_unique<MonitorWindow>(m_monitorFeed);
         m_monitor->setWindowIcon(windowIcon());
+        // Beside the statistics: whether the last open got low latency from the driver.
+        const auto showLatency = [this] {
+            m_monitor->setLatencyStatus(latencyStatusText(m_serial));
+        };
+        showLatency();
+        connect(&m_serial, &QtSerialControl::adapterOpened, m_monitor.get(), showLatency);
         // Beside the window the first time; later where the user left it.
         if (!m_monitor->hasStoredPlace())
             placeBeside(*m_monitor);

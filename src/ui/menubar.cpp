@@ -27,6 +27,11 @@ MenuBar::MenuBar(QWidget* parent) : QMenuBar(parent)
         menu->installEventFilter(this);
         showIfFilled(menu);
     }
+
+    // The port's own settings close the tools, after the windows.
+    m_tools->addSeparator();
+    m_advancedPort = m_tools->addAction(QStringLiteral("串口高级设置"));
+    m_advancedPort->setObjectName(QStringLiteral("actAdvancedPort"));
 }
 
 bool MenuBar::eventFilter(QObject* watched, QEvent* event)

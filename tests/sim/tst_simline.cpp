@@ -53,6 +53,8 @@ private slots:
     void shouldRefuseToReplaceFileThatIsNoLink();
     void shouldTakeAtLeastWireTime_data();
     void shouldTakeAtLeastWireTime();
+    void shouldEchoEveryRequestBeforeItsReply();
+    void shouldShowRtsOnlyWhereTheLineReportsIt();
     void shouldListOptionsInHelp();
 };
 
@@ -272,6 +274,49 @@ void TestSimLine::shouldTakeAtLeastWireTime()
     QVERIFY2(micros >= minMicros, qPrintable(QString::number(micros)));
 }
 
+void TestSimLine::shouldEchoEveryRequestBeforeItsReply()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--fixed", "--echo"}));
+    PtyClient line(sim.path());
+    QVERIFY(line.isOpen());
+
+    // The request comes back first, then the reply; a frame for another station and a cut one
+    // are echoed too, as the adapter sees every byte it sends.
+    QVERIFY(line.send(kMarker));
+    QCOMPARE(line.receive(8 + byteCount(kMarkerReply)), kMarker + " " + kMarkerReply);
+    QVERIFY(line.send("02 03 00 00 00 01 84 39"));
+    QCOMPARE(line.receive(8), QByteArray("02 03 00 00 00 01 84 39"));
+
+    // Switched off: only the reply.
+    QVERIFY(sim.command("echo off"));
+    QVERIFY(line.send(kMarker));
+    QCOMPARE(line.receive(byteCount(kMarkerReply)), kMarkerReply);
+    QVERIFY(sim.command("echo on"));
+    QVERIFY(line.send(kMarker));
+    QCOMPARE(line.receive(8 + byteCount(kMarkerReply)), kMarker + " " + kMarkerReply);
+    QVERIFY(line.send("01 03 00 00"));
+    QCOMPARE(line.receive(4), QByteArray("01 03 00 00"));
+}
+
+void TestSimLine::shouldShowRtsOnlyWhereTheLineReportsIt()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--fixed"}));
+    PtyClient line(sim.path());
+    QStringList out;
+    const bool reported = sim.command("rts", &out);
+    QVERIFY(!out.isEmpty());
+    if (reported) {
+        QVERIFY(out.last() == "rts on" || out.last() == "rts off");
+    } else {
+        // A Linux pseudo-terminal keeps no modem lines; the simulator says so and goes on.
+        QVERIFY2(out.last().startsWith("error: this line reports no RTS"), qPrintable(out.last()));
+        QVERIFY(line.send(kMarker));
+        QCOMPARE(line.receive(byteCount(kMarkerReply)), kMarkerReply);
+    }
+}
+
 void TestSimLine::shouldListOptionsInHelp()
 {
     QProcess help;
@@ -281,7 +326,7 @@ void TestSimLine::shouldListOptionsInHelp()
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
     for (const char* option : {"--station", "--link", "--moisture", "--temperature", "--resistance",
                                "--param", "--fixed", "--line-speed", "--reply-delay", "--fault",
-                               "--address-echo", "--log", "--control"})
+                               "--address-echo", "--echo", "--log", "--control"})
         QVERIFY2(text.contains(QLatin1String(option)), option);
 
     QProcess wrong;

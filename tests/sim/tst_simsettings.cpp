@@ -41,7 +41,7 @@ void TestSimSettings::shouldTakeOptions()
     const ParsedOptions p =
         parse({"--station", "7", "--link=/tmp/x/com5", "--temperature", "-550", "--param", "3=12",
                "--param", "5=-1", "--fault", "split", "--reply-delay", "25", "--fixed",
-               "--line-speed", "--address-echo", "--log"});
+               "--line-speed", "--address-echo", "--echo", "--log"});
 
     QCOMPARE(QString::fromStdString(p.error), QString());
     const Options& o = p.options;
@@ -53,7 +53,8 @@ void TestSimSettings::shouldTakeOptions()
     QVERIFY(!o.params[0]);
     QCOMPARE(o.fault, Fault::Split);
     QCOMPARE(o.replyDelayMs, 25);
-    QVERIFY(o.fixed && o.lineSpeed && o.addressEcho && o.log && !o.control);
+    QVERIFY(o.fixed && o.lineSpeed && o.addressEcho && o.echo && o.log && !o.control);
+    QVERIFY(!parse({}).options.echo);
 }
 
 void TestSimSettings::shouldRefuseOption_data()
@@ -70,6 +71,7 @@ void TestSimSettings::shouldRefuseOption_data()
     QTest::newRow("unknown fault") << QStringList{"--fault", "loud"};
     QTest::newRow("negative delay") << QStringList{"--reply-delay", "-1"};
     QTest::newRow("flag with a value") << QStringList{"--fixed=1"};
+    QTest::newRow("echo with a value") << QStringList{"--echo=on"};
     QTest::newRow("unknown option") << QStringList{"--baud", "9600"};
 }
 
@@ -94,6 +96,12 @@ void TestSimSettings::shouldParseControlLine_data()
     QTest::newRow("delay 100") << "delay 100" << true << Kind::Delay << 100;
     QTest::newRow("address-echo on") << "address-echo on" << true << Kind::AddressEcho << 0;
     QTest::newRow("plug") << "plug" << true << Kind::Plug << 0;
+    QTest::newRow("echo on") << "echo on" << true << Kind::Echo << 1;
+    QTest::newRow("echo off") << "echo off" << true << Kind::Echo << 0;
+    QTest::newRow("rts") << "rts" << true << Kind::Rts << 0;
+    QTest::newRow("echo") << "echo" << false << Kind::Empty << 0;
+    QTest::newRow("echo sometimes") << "echo sometimes" << false << Kind::Empty << 0;
+    QTest::newRow("rts on") << "rts on" << false << Kind::Empty << 0;
     QTest::newRow("blank") << "   " << true << Kind::Empty << 0;
     QTest::newRow("set 9 1") << "set 9 1" << false << Kind::Empty << 0;
     QTest::newRow("set 0") << "set 0" << false << Kind::Empty << 0;
@@ -117,6 +125,8 @@ void TestSimSettings::shouldParseControlLine()
     if (kind == ControlCommand::Kind::Set || kind == ControlCommand::Kind::Station ||
         kind == ControlCommand::Kind::Delay)
         QCOMPARE(int(c.value), value);
+    if (kind == ControlCommand::Kind::Echo)
+        QCOMPARE(int(c.on), value);
 }
 
 void TestSimSettings::shouldGivePt100Resistance_data()

@@ -70,6 +70,11 @@ ControlCommand parseControl(std::string_view line)
     } else if (verb == "address-echo" && arity(1) && (w[1] == "on" || w[1] == "off")) {
         c.kind = Kind::AddressEcho;
         c.on = w[1] == "on";
+    } else if (verb == "echo" && arity(1) && (w[1] == "on" || w[1] == "off")) {
+        c.kind = Kind::Echo;
+        c.on = w[1] == "on";
+    } else if (verb == "rts" && arity(0)) {
+        c.kind = Kind::Rts;
     } else if (verb == "frames" && arity(0)) {
         c.kind = Kind::Frames;
     } else if (verb == "unplug" && arity(0)) {

@@ -18,6 +18,8 @@ struct ControlCommand
         Station,
         Delay,
         AddressEcho,
+        Echo,
+        Rts,
         Frames,
         Unplug,
         Plug,
@@ -28,7 +30,7 @@ struct ControlCommand
     Fault fault = Fault::None;
     std::size_t reg = 0;     // Set
     std::uint16_t value = 0; // Set: the pattern; Station, Delay: the number
-    bool on = false;         // AddressEcho
+    bool on = false;         // AddressEcho, Echo
     std::string error;       // not empty: the line was refused
 };
 

@@ -103,6 +103,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             o.fault = *f;
         } else if (name == "--address-echo") {
             o.addressEcho = true;
+        } else if (name == "--echo") {
+            o.echo = true;
         } else if (name == "--log") {
             o.log = true;
         } else if (name == "--control") {
@@ -111,9 +113,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             out.error = "unknown option " + std::string(args[i]);
             return out;
         }
-        if (inlineValue &&
-            (name == "--help" || name == "-h" || name == "--fixed" || name == "--line-speed" ||
-             name == "--address-echo" || name == "--log" || name == "--control"))
+        if (inlineValue && (name == "--help" || name == "-h" || name == "--fixed" ||
+                            name == "--line-speed" || name == "--address-echo" ||
+                            name == "--echo" || name == "--log" || name == "--control"))
             return refuse("takes no value");
     }
     return out;
@@ -144,6 +146,8 @@ is the slave's path; point the tool (or any Modbus master) at it.
                        exception (exception 04, the request not carried out); none by default
   --address-echo       answer the address change (write to 0x0B00) with the 8-byte echo
                        instead of the 6-byte reply: station, 06, 01, new address, CRC
+  --echo               write every byte received straight back before any reply, as a
+                       two-wire adapter (or a receiver left on) shows the master its request
   --log                print every frame received and sent, timestamped, on stderr
   --control            read commands from stdin, one a line; each is answered by "ok" or by
                        a line starting with "error":
@@ -152,6 +156,10 @@ is the slave's path; point the tool (or any Modbus master) at it.
                          station N                    change the station address
                          delay MS                     change the reply delay
                          address-echo on|off          choose the address-change reply
+                         echo on|off                  switch the echo of every byte heard
+                         rts                          print "rts on" or "rts off": the RTS
+                                                      line of the master as the pty reports
+                                                      it; an error where it reports none
                          frames                       print "frames RECEIVED ANSWERED DROPPED":
                                                       whole frames heard, replies sent,
                                                       partial frames dropped

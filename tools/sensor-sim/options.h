@@ -25,6 +25,7 @@ struct Options
     int replyDelayMs = 0;   // before the first byte of every reply
     Fault fault = Fault::None;
     bool addressEcho = false; // the address change answered with the 8-byte echo
+    bool echo = false;        // every byte heard written straight back, as a two-wire adapter
     bool log = false;         // every frame in and out on stderr
     bool control = false;     // commands on stdin
     bool help = false;

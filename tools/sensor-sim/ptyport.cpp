@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -152,4 +153,15 @@ void PtyPort::removeLink()
     // Someone else may have linked the name since; only our own link goes.
     if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == m_path)
         ::unlink(m_link.c_str());
+}
+
+int PtyPort::rts(bool& on) const
+{
+    int bits = 0;
+    if (m_slave < 0)
+        return ENODEV;
+    if (::ioctl(m_slave, TIOCMGET, &bits) != 0)
+        return errno;
+    on = (bits & TIOCM_RTS) != 0;
+    return 0;
 }

@@ -37,6 +37,10 @@ public:
     // The line settings currently on the slave.
     LineRate rate() const;
 
+    // The RTS line the master program set, read on the slave side: 0 with on set, or the errno
+    // of a pseudo-terminal that keeps no modem lines (Linux's never does).
+    int rts(bool& on) const;
+
 private:
     bool makeLink(std::string& error);
     void removeLink();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -68,7 +69,7 @@ RegisterTable initialTable(const Options& o)
 
 Simulator::Simulator(const Options& options)
     : m_options(options), m_table(initialTable(options)), m_live(m_table), m_responder(m_table),
-      m_replyDelay(options.replyDelayMs), m_controlOpen(options.control)
+      m_replyDelay(options.replyDelayMs), m_controlOpen(options.control), m_echo(options.echo)
 {
     m_responder.setStation(static_cast<std::uint8_t>(options.station));
     m_responder.setFault(options.fault);
@@ -143,6 +144,15 @@ void Simulator::readLine(Clock::time_point now)
     }
     if (n <= 0)
         return;
+    if (m_echo) {
+        // A two-wire adapter reads back each byte as it leaves: ahead of any reply, and before
+        // the frame is even complete.
+        const std::vector<std::uint8_t> echo(buf, buf + n);
+        if (::write(m_port.masterFd(), buf, static_cast<std::size_t>(n)) != n)
+            log("tx", echo, "echo not written: the line is full or gone");
+        else
+            log("tx", echo, "echo");
+    }
     const LineRate rate = m_port.rate();
     m_assembler.setSilence(silenceFor(rate.baud, rate.bitsPerChar));
     for (const Cut& cut : m_assembler.push({buf, static_cast<std::size_t>(n)}, now))
@@ -254,6 +264,18 @@ void Simulator::execute(const ControlCommand& c)
     case Kind::AddressEcho:
         m_responder.setAddressEcho(c.on);
         break;
+    case Kind::Echo:
+        m_echo = c.on;
+        break;
+    case Kind::Rts: {
+        bool on = false;
+        if (const int error = m_port.rts(on)) {
+            say(std::string("error: this line reports no RTS (") + std::strerror(error) + ")");
+            return;
+        }
+        say(on ? "rts on" : "rts off");
+        break;
+    }
     case Kind::Frames:
         say("frames " + std::to_string(m_received) + " " + std::to_string(m_answered) + " " +
             std::to_string(m_dropped));

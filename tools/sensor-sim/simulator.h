@@ -59,6 +59,7 @@ private:
     std::chrono::milliseconds m_replyDelay{0};
     std::string m_controlInput;
     bool m_controlOpen = false;
+    bool m_echo = false;
     bool m_quit = false;
     long m_received = 0;
     long m_answered = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <sys/types.h>
@@ -51,6 +52,7 @@ struct PortDescription
     std::string description;    // the adapter's, or "伪终端" for a pseudo-terminal
     std::string manufacturer;
     std::string serialNumber;
+    std::optional<int> latencyTimerMs; // an FTDI adapter's, from sysfs
 };
 
 // Whether who may open a device of this mode, owner and group for reading and writing.
@@ -67,5 +69,6 @@ std::string portDetailText(const PortDescription& d);
 // wrong and the commands that fix it.
 std::string permissionHint(const PortDescription& d);
 
-// The tooltip of a port entry: "COM5 打开 …", the detail line and the hint when there is one.
+// The tooltip of a port entry: "COM5 打开 …", the detail line, the hint when there is one, and
+// an FTDI adapter's latency timer (with a hint above 2 ms).
 std::string portToolTip(const PortDescription& d);

@@ -5,14 +5,18 @@
 // arrival while they still do. A removed device closes the port and raises DeviceRemoved; other
 // faults of an open line raise LineError. The handler is only ever called from Qt's signals,
 // never from inside one of the setters, and may call any operation, close the port included.
+// On a real adapter each open also asks for low latency and the chosen RS-485 direction mode,
+// and the echo of each request is removed when chosen (serial/adapterline.h).
 #pragma once
 
+#include "serial/adapterline.h"
 #include "serial/lineobserver.h"
 #include "serial/linesettings.h"
 #include "serial/serialcontrol.h"
 
 #include <QObject>
 #include <QSerialPort>
+#include <QTimer>
 
 #include <array>
 #include <filesystem>
@@ -42,6 +46,17 @@ public:
     std::int16_t commEvent() const override;
     void setOnComm(std::function<void()> handler) override;
 
+    // Real adapters. The options apply from the next open. A refused direction mode is told
+    // through notice, queued after the open that met it. lowLatency() says what the last open got.
+    void setAdapterOptions(const AdapterOptions& options);
+    const AdapterOptions& adapterOptions() const { return m_adapter.options(); }
+    void setAdapterNotice(std::function<void(const std::string&)> notice);
+    LowLatencyOutcome lowLatency() const { return m_adapter.lowLatency(); }
+    DirectionControl directionInEffect() const { return m_adapter.direction(); }
+    // The driver requests on the open descriptor; a test replaces them with its own.
+    using LineIoctlFactory = std::function<std::unique_ptr<LineIoctl>(int fd)>;
+    void setLineIoctlFactory(LineIoctlFactory factory);
+
     // Bytes waiting in the receive buffer.
     std::size_t inBufferCount() const;
 
@@ -51,6 +66,10 @@ public:
     // The settings the port opens with; the monitor times its frames by the rate.
     const LineSettings& lineSettings() const { return m_settings; }
 
+signals:
+    // After each open, queued: lowLatency() and directionInEffect() tell what it got.
+    void adapterOpened();
+
 private:
     void onReadyRead();
     void onErrorOccurred(QSerialPort::SerialPortError error);
@@ -59,6 +78,12 @@ private:
     void raise(std::int16_t code);
     void raiseLater(std::int16_t code);
     void closePort();
+    // takeFromPort, then echo removal on what it added; true when bytes had to be dropped.
+    bool takeFromLine();
+    // Echo removal on the bytes from `from` on; true when some had to be dropped.
+    bool removeEcho(std::size_t from);
+    bool appendToBuffer(std::span<const std::uint8_t> bytes);
+    void releaseHeldEcho();
 
     std::filesystem::path m_programDir;
     QSerialPort m_serial;
@@ -72,6 +97,13 @@ private:
     bool m_closing = false;
     std::array<std::uint8_t, kReceiveBufferSize> m_buffer{};
     std::size_t m_count = 0;
+    AdapterLine m_adapter;
+    std::unique_ptr<LineIoctl> m_ioctl; // for the open port
+    LineIoctlFactory m_ioctlFactory;
+    std::function<void(const std::string&)> m_adapterNotice;
+    std::vector<std::uint8_t> m_echoScratch;
+    std::vector<std::uint8_t> m_echoPassed;
+    QTimer m_echoRelease; // the rest of an echo that started never came
     // Shared so that a handler replacing itself while it runs stays alive until it returns.
     std::shared_ptr<std::function<void()>> m_onComm;
     LineObserver* m_observer = nullptr;

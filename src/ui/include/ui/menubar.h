@@ -21,6 +21,8 @@ public:
     QMenu* helpMenu() const { return m_help; }
     // 数据曲线 (Ctrl+T) in 工具.
     QAction* trendAction() const { return m_trend; }
+    // 串口高级设置, after a separator at the foot of 工具, objectName "actAdvancedPort".
+    QAction* advancedPortAction() const { return m_advancedPort; }
 
     // 通信监视, Ctrl+M, objectName "actMonitor".
     QAction* monitorAction() const { return m_monitor; }
@@ -35,4 +37,5 @@ private:
     QMenu* m_help = nullptr;
     QAction* m_trend = nullptr;
     QAction* m_monitor = nullptr;
+    QAction* m_advancedPort = nullptr;
 };
