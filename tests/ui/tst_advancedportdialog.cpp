@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -79,17 +78,19 @@ class TestAdvancedPortDialog : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_config;
+
 private slots:
     void initTestCase()
     {
-        // The settings file goes to the test's own folder, never the user's.
         installFonts(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY2(toolSettings().fileName().contains(QLatin1String(".qttest")),
+        // The settings file goes to the suite's own folder, never the user's nor another
+        // suite's.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        QVERIFY2(toolSettings().fileName().startsWith(m_config.path()),
                  qPrintable(toolSettings().fileName()));
-        QFile::remove(toolSettings().fileName());
     }
-    void cleanupTestCase() { QFile::remove(toolSettings().fileName()); }
 
     void shouldShowAndReturnTheOptions_data()
     {
