@@ -1,6 +1,6 @@
 // Fuzzes the number grammar of the input fields. The input is the text of one field.
 //
-// Checked: a text is accepted exactly when a separate, hand-written recogniser of the grammar
+// Checked: a text is accepted exactly when the model's hand-written recogniser of the grammar
 // accepts it and the C library reads it as a finite double; the accepted value is the one
 // strtod gives in the C locale (up to values too small for a normal double, which may read as
 // zero); blanks around the text change nothing; the single-precision reading is strtof's,
@@ -8,6 +8,7 @@
 // within 0..255. The first eight bytes are also taken as a double to check the rounding and
 // byte rules on values no text gives (infinities, NaN, huge and tiny numbers).
 #include "codec/number.h"
+#include "model.h"
 
 #include <cerrno>
 #include <cfenv>
@@ -34,53 +35,6 @@ void check(bool ok, const char* why, std::string_view text)
 {
     if (!ok)
         fail(why, text);
-}
-
-bool digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// The grammar written out once more, as a plain left-to-right recogniser: blanks, [+-],
-// digits [. digits] with at least one digit, [e|E [+-] digits], blanks. On success the text
-// without its blanks.
-bool recognise(std::string_view t, std::string& core)
-{
-    std::size_t b = 0;
-    std::size_t e = t.size();
-    while (b < e && blank(t[b]))
-        ++b;
-    while (e > b && blank(t[e - 1]))
-        --e;
-    core.assign(t.substr(b, e - b));
-    std::size_t i = 0;
-    const std::size_t n = core.size();
-    if (i < n && (core[i] == '+' || core[i] == '-'))
-        ++i;
-    std::size_t mantissa = 0;
-    for (; i < n && digit(core[i]); ++i)
-        ++mantissa;
-    if (i < n && core[i] == '.')
-        for (++i; i < n && digit(core[i]); ++i)
-            ++mantissa;
-    if (mantissa == 0)
-        return false;
-    if (i < n && (core[i] == 'e' || core[i] == 'E')) {
-        ++i;
-        if (i < n && (core[i] == '+' || core[i] == '-'))
-            ++i;
-        std::size_t expDigits = 0;
-        for (; i < n && digit(core[i]); ++i)
-            ++expDigits;
-        if (expDigits == 0)
-            return false;
-    }
-    return i == n;
 }
 
 bool sameBits(double a, double b)
@@ -126,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // strtod needs a terminated string; a text with a NUL inside is never numeric anyway.
     std::string core;
-    const bool grammatical = recognise(text, core);
+    const bool grammatical = model::recognise(text, core);
     errno = 0;
     char* end = nullptr;
     const double libc = std::strtod(core.c_str(), &end);
