@@ -16,6 +16,7 @@
 #include "report.h"
 #include "simchild.h"
 #include "stats.h"
+#include "tickwatch.h"
 #include "toolwindow.h"
 
 #include "linemonitor/rowring.h"
@@ -34,29 +35,6 @@
 namespace {
 
 constexpr int kIntervalMs = 50;
-
-class TickWatch : public QObject
-{
-public:
-    // Room for every tick of the run, written through once, so that recording them adds
-    // nothing to the resident memory being measured.
-    explicit TickWatch(std::size_t capacity) : m_stamps(capacity, 0) {}
-
-    std::size_t count() const { return m_count; }
-    std::int64_t at(std::size_t i) const { return m_stamps[i]; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Timer && m_count < m_stamps.size())
-            m_stamps[m_count++] = monotonicNs();
-        return false;
-    }
-
-private:
-    std::vector<std::int64_t> m_stamps;
-    std::size_t m_count = 0;
-};
 
 struct Phase
 {

@@ -13,6 +13,7 @@
 #include "report.h"
 #include "simchild.h"
 #include "stats.h"
+#include "tickwatch.h"
 #include "toolwindow.h"
 #include "ui/mainwindow.h"
 
@@ -25,39 +26,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace {
-
-class TickWatch : public QObject
-{
-public:
-    // Room for every tick, written through once, so that recording them adds nothing to the
-    // resident memory being measured.
-    TickWatch(std::size_t capacity, std::function<void(std::size_t)> onTick)
-        : m_stamps(capacity, 0), m_onTick(std::move(onTick))
-    {
-    }
-
-    std::size_t count() const { return m_count; }
-    std::int64_t at(std::size_t i) const { return m_stamps[i]; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Timer && m_count < m_stamps.size()) {
-            m_stamps[m_count++] = monotonicNs();
-            m_onTick(m_count);
-        }
-        return false;
-    }
-
-private:
-    std::vector<std::int64_t> m_stamps;
-    std::size_t m_count = 0;
-    std::function<void(std::size_t)> m_onTick;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -18,6 +18,7 @@
 #include "report.h"
 #include "simchild.h"
 #include "stats.h"
+#include "tickwatch.h"
 #include "toolwindow.h"
 #include "trend/decimate.h"
 #include "ui/fonts.h"
@@ -38,26 +39,6 @@
 #include <vector>
 
 namespace {
-
-class TickWatch : public QObject
-{
-public:
-    explicit TickWatch(std::size_t capacity) : m_stamps(capacity, 0) {}
-    std::size_t count() const { return m_count; }
-    std::int64_t at(std::size_t i) const { return m_stamps[i]; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Timer && m_count < m_stamps.size())
-            m_stamps[m_count++] = monotonicNs();
-        return false;
-    }
-
-private:
-    std::vector<std::int64_t> m_stamps;
-    std::size_t m_count = 0;
-};
 
 // One whole measurement reply of station 1 to the default read, as the handler hands it over.
 struct Reply
