@@ -12,6 +12,7 @@
 #include "ui/commandline.h"
 #include "ui/monitorwindow.h"
 #include "ui/startoptions.h"
+#include "verdictname.h"
 #include "windowrig.h"
 
 #include <QDir>
@@ -69,31 +70,6 @@ QString statsLine(const TrafficStats& s)
 std::uint64_t outcomes(const TrafficStats& s)
 {
     return s.goodReplies + s.crcErrors + s.exceptions + s.wrongStationOrLength + s.noReply;
-}
-
-const char* verdictName(Verdict v)
-{
-    switch (v) {
-    case Verdict::Request:
-        return "request";
-    case Verdict::Good:
-        return "good";
-    case Verdict::CrcError:
-        return "crc";
-    case Verdict::Exception:
-        return "exception";
-    case Verdict::WrongStationOrLength:
-        return "wrong";
-    case Verdict::Partial:
-        return "partial";
-    case Verdict::Echo:
-        return "echo";
-    case Verdict::Stray:
-        return "stray";
-    case Verdict::NoReply:
-        return "noreply";
-    }
-    return "?";
 }
 
 // The model's rows, one group per request: "发 request, 收 good" and so on.

@@ -7,6 +7,7 @@
 #include "linemonitor/lineanalyser.h"
 #include "linemonitor/rowtext.h"
 #include "referenceframes.h"
+#include "verdictname.h"
 
 #include <QtTest>
 
@@ -57,31 +58,6 @@ Bytes slice(const Bytes& b, std::size_t from, std::size_t n)
 QString crcText(const Bytes& frame)
 {
     return QString::asprintf("%02X %02X", frame[frame.size() - 2], frame[frame.size() - 1]);
-}
-
-const char* verdictName(Verdict v)
-{
-    switch (v) {
-    case Verdict::Request:
-        return "request";
-    case Verdict::Good:
-        return "good";
-    case Verdict::CrcError:
-        return "crc";
-    case Verdict::Exception:
-        return "exception";
-    case Verdict::WrongStationOrLength:
-        return "wrong";
-    case Verdict::Partial:
-        return "partial";
-    case Verdict::Echo:
-        return "echo";
-    case Verdict::Stray:
-        return "stray";
-    case Verdict::NoReply:
-        return "noreply";
-    }
-    return "?";
 }
 
 // Runs the steps at 9600 baud, 10 bits a character, with the silence checked on every step as
