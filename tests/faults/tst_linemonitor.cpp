@@ -8,6 +8,7 @@
 #include "linemonitor/rowtext.h"
 #include "modalcloser.h"
 #include "referenceframes.h"
+#include "simframes.h"
 #include "simprocess.h"
 #include "ui/commandline.h"
 #include "ui/monitorwindow.h"
@@ -25,23 +26,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Frames
-{
-    int received = -1;
-    int answered = -1;
-};
-
-Frames framesOf(SimProcess& sim)
-{
-    QStringList out;
-    if (!sim.command(QStringLiteral("frames"), &out) || out.isEmpty())
-        return {};
-    const QStringList parts = out.constLast().split(QLatin1Char(' '));
-    if (parts.size() != 4)
-        return {};
-    return {parts[1].toInt(), parts[2].toInt()};
-}
 
 QString hex(const std::vector<std::uint8_t>& bytes)
 {

@@ -8,6 +8,7 @@
 // 43.21 / -2.00, so a row shows whether the faulty replies were decoded.
 #include "faultrun.h"
 #include "modalcloser.h"
+#include "simframes.h"
 #include "simprocess.h"
 #include "windowrig.h"
 
@@ -41,24 +42,6 @@ protected:
 private:
     std::function<bool()> m_waiting;
 };
-
-// The simulator's counts: requests heard and replies sent.
-struct Frames
-{
-    int received = -1;
-    int answered = -1;
-};
-
-Frames framesOf(SimProcess& sim)
-{
-    QStringList out;
-    if (!sim.command(QStringLiteral("frames"), &out) || out.isEmpty())
-        return {};
-    const QStringList parts = out.constLast().split(QLatin1Char(' '));
-    if (parts.size() != 4)
-        return {};
-    return {parts[1].toInt(), parts[2].toInt()};
-}
 
 // The reply to the poll of two registers holding 4321 and 65336 (43.21, -2.00), its CRC worked
 // out bit by bit outside the tool.
