@@ -5,6 +5,7 @@
 #include "ui/panelcachestyle.h"
 #include "ui/picturebox.h"
 #include "ui/pictures.h"
+#include "ui/plaintextbox.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -78,7 +78,7 @@ Made makeTextBox(const ControlRow& row, QWidget* container)
 
 Made makeMultiLineTextBox(const ControlRow& row, QWidget* container)
 {
-    auto* edit = new QPlainTextEdit(qs(row.text), container);
+    auto* edit = new PlainTextBox(qs(row.text), container);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setTabChangesFocus(true);

@@ -1,0 +1,166 @@
+// Glyph tiles give the pixels of Qt's own text drawing: each text the window shows after a
+// reply, in the window's fonts, on its grounds and in its colours, at sub-pixel offsets, drawn
+// both ways and compared pixel for pixel. Where a tile cannot be exact (a scaled painter,
+// glyphs that overlap) nothing is drawn and the caller is told. The several-line text box
+// shows the same pixels as a plain QPlainTextEdit, also with a selection, which Qt draws.
+#include "ui/fonts.h"
+#include "ui/glyphtiles.h"
+#include "ui/plaintextbox.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTextLayout>
+
+namespace {
+
+QFont fontOf(const QString& family, qreal points)
+{
+    QFont font = QApplication::font();
+    if (!family.isEmpty())
+        font = QFont(family);
+    font.setPointSizeF(points);
+    return font;
+}
+
+struct Laid
+{
+    explicit Laid(const QString& text, const QFont& font) : layout(text, font)
+    {
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+    }
+    QTextLayout layout;
+};
+
+QImage ground(const QColor& colour)
+{
+    QImage image(240, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+int differing(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+} // namespace
+
+class TestGlyphTiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        installFonts(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    }
+
+    void tilesGiveQtsPixels_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("ground");
+        const QColor black(0, 0, 0), white(255, 255, 255), grey(224, 224, 224), red(255, 0, 0);
+        QTest::newRow("reply text")
+            << QString() << 9.0 << " 01 03 04 09 C4 FF 38 CB 70" << black << white;
+        QTest::newRow("request text")
+            << QString() << 9.0 << "01 03 00 00 00 02 C4 0B " << black << white;
+        QTest::newRow("counter on grey") << QString() << 9.0 << "1234567890" << black << grey;
+        QTest::newRow("value box") << "宋体" << 15.0 << "-02.00" << black << white;
+        QTest::newRow("value box, red") << "宋体" << 15.0 << "25.00" << red << white;
+        QTest::newRow("Chinese") << QString() << 9.0 << "接收命令:" << black << grey;
+    }
+    void tilesGiveQtsPixels()
+    {
+        QFETCH(QString, family);
+        QFETCH(qreal, points);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        QFETCH(QColor, ground);
+        const Laid laid(text, fontOf(family, points));
+        GlyphTiles tiles;
+        // Every sixteenth of a pixel across and down, as a centred or scrolled text lies. At
+        // some offsets two glyphs of the small faces cover one pixel: then nothing is drawn.
+        // On whole pixels, where the window's texts start, every text is tiled.
+        for (int step = 0; step < 16; ++step) {
+            const QPointF at(10 + step / 16.0, 4 + (step * 5 % 16) / 16.0);
+            QImage byQt = ::ground(ground), byTiles = ::ground(ground);
+            {
+                QPainter painter(&byQt);
+                painter.setPen(colour);
+                laid.layout.draw(&painter, at);
+            }
+            bool drawn = false;
+            {
+                QPainter painter(&byTiles);
+                // A whole-pixel shift of the painter, as a widget's place in its window gives.
+                painter.translate(3, 2);
+                drawn = tiles.draw(painter, laid.layout, at - QPointF(3, 2), colour, ground);
+            }
+            QVERIFY2(byQt != ::ground(ground), "the text drew nothing");
+            if (step == 0)
+                QVERIFY(drawn);
+            QCOMPARE(differing(drawn ? byQt : ::ground(ground), byTiles), 0);
+        }
+    }
+
+    void refusesWhereTilesCannotBeExact_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<qreal>("spacing");
+        QTest::newRow("scaled painter") << 2.0 << 0.0;
+        QTest::newRow("overlapping glyphs") << 1.0 << -6.0;
+    }
+    void refusesWhereTilesCannotBeExact()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(qreal, spacing);
+        QFont font = fontOf({}, 9);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        const Laid laid("0123 ABCD", font);
+        QImage image = ground(Qt::white);
+        GlyphTiles tiles;
+        {
+            QPainter painter(&image);
+            painter.scale(scale, scale);
+            QVERIFY(!tiles.draw(painter, laid.layout, QPointF(4, 4), Qt::black, Qt::white));
+        }
+        QCOMPARE(image, ground(Qt::white));
+    }
+
+    void textBoxLooksLikeQPlainTextEdit_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("reply shown") << false;
+        QTest::newRow("reply selected") << true;
+    }
+    void textBoxLooksLikeQPlainTextEdit()
+    {
+        QFETCH(bool, selected);
+        const QString text = " 01 03 04 09 C4 FF 38 CB 70";
+        PlainTextBox box(text);
+        QPlainTextEdit plain(text);
+        for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&box), &plain}) {
+            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            edit->resize(777, 57);
+            if (selected)
+                edit->selectAll();
+        }
+        const QImage a = box.grab().toImage(), b = plain.grab().toImage();
+        QCOMPARE(a.size(), b.size());
+        QCOMPARE(differing(a, b), 0);
+    }
+};
+
+QTEST_MAIN(TestGlyphTiles)
+#include "tst_glyphtiles.moc"
