@@ -6,6 +6,7 @@
 #include "ui/picturebox.h"
 #include "ui/pictures.h"
 #include "ui/plaintextbox.h"
+#include "ui/textbox.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -70,7 +71,7 @@ Made makeLabel(const ControlRow& row, QWidget* container)
 
 Made makeTextBox(const ControlRow& row, QWidget* container)
 {
-    auto* edit = new QLineEdit(qs(row.text), container);
+    auto* edit = new TextBox(qs(row.text), container);
     edit->setAlignment(row.look.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     edit->setStyle(panelCacheStyle());
     return {edit, false, QPalette::Text};

@@ -12,8 +12,8 @@ namespace {
 
 // Room around a glyph's outline box for what hinting and stem darkening add to its pixels.
 constexpr int kMargin = 4;
-// A window shows a few sizes of a few dozen glyphs; the bound only stops a runaway.
-constexpr qsizetype kMaxTiles = 4096;
+// A few dozen glyphs in two sizes, each at up to 64 sub-pixel offsets: about 2 MiB at most.
+constexpr qsizetype kMaxTiles = 2048;
 
 bool wholePixelShift(const QTransform& t)
 {

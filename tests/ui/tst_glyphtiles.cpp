@@ -2,10 +2,12 @@
 // reply, in the window's fonts, on its grounds and in its colours, at sub-pixel offsets, drawn
 // both ways and compared pixel for pixel. Where a tile cannot be exact (a scaled painter,
 // glyphs that overlap) nothing is drawn and the caller is told. The several-line text box
-// shows the same pixels as a plain QPlainTextEdit, also with a selection, which Qt draws.
+// shows the same pixels as a plain QPlainTextEdit, also with a selection, which Qt draws; the
+// one-line box the same as a QLineEdit, centred or not, in the value boxes' face, and scrolled.
 #include "ui/fonts.h"
 #include "ui/glyphtiles.h"
 #include "ui/plaintextbox.h"
+#include "ui/textbox.h"
 
 #include <QApplication>
 #include <QImage>
@@ -155,6 +157,37 @@ private slots:
             edit->resize(777, 57);
             if (selected)
                 edit->selectAll();
+        }
+        const QImage a = box.grab().toImage(), b = plain.grab().toImage();
+        QCOMPARE(a.size(), b.size());
+        QCOMPARE(differing(a, b), 0);
+    }
+
+    void lineBoxLooksLikeQLineEdit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("points");
+        QTest::newRow("value") << "22.22" << true << "宋体" << 15.0;
+        QTest::newRow("negative value") << "-02.00" << true << "宋体" << 15.0;
+        QTest::newRow("one digit") << "1" << true << QString() << 9.0;
+        QTest::newRow("request, left") << "01 03 00 00 00 02 C4 0B " << false << QString() << 9.0;
+        QTest::newRow("too long, scrolled") << QString(40, QChar('8')) << true << QString() << 9.0;
+        QTest::newRow("Chinese") << "水分偏移校准值" << false << QString() << 9.0;
+    }
+    void lineBoxLooksLikeQLineEdit()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, centred);
+        QFETCH(QString, family);
+        QFETCH(qreal, points);
+        TextBox box(text);
+        QLineEdit plain(text);
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(&box), &plain}) {
+            edit->setFont(fontOf(family, points));
+            edit->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+            edit->resize(129, 28);
         }
         const QImage a = box.grab().toImage(), b = plain.grab().toImage();
         QCOMPARE(a.size(), b.size());

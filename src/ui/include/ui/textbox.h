@@ -1,0 +1,15 @@
+// The one-line text box: a QLineEdit whose text, while the box has no focus, nothing is selected
+// and the text fits, is drawn from glyph tiles (glyphtiles.h) where Qt would draw it, with the
+// same pixels; in every other state, and wherever a tile cannot be exact, Qt draws it.
+#pragma once
+
+#include <QLineEdit>
+
+class TextBox : public QLineEdit
+{
+public:
+    explicit TextBox(const QString& text, QWidget* parent = nullptr) : QLineEdit(text, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

@@ -1,0 +1,87 @@
+#include "ui/textbox.h"
+
+#include "ui/glyphtiles.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
+
+namespace {
+
+// QLineEdit's own margins around its line of text.
+constexpr int kHorizontalMargin = 2;
+constexpr int kVerticalMargin = 1;
+
+} // namespace
+
+void TextBox::paintEvent(QPaintEvent* event)
+{
+    const QString shown = text();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    const QBrush groundBrush = palette().brush(QPalette::Base);
+    if (hasFocus() || hasSelectedText() || shown.isEmpty() || echoMode() != Normal ||
+        layoutDirection() != Qt::LeftToRight || groundBrush.style() != Qt::SolidPattern ||
+        shown.isRightToLeft()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    // The line as QLineEdit lays it out: one line, trailing blanks kept.
+    QTextLayout layout(shown, font());
+    QTextOption option = layout.textOption();
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+
+    // Where QLineEdit::paintEvent puts it.
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    r = r.marginsRemoved(textMargins());
+    const QFontMetrics metrics = fontMetrics();
+    int top = 0;
+    switch (align & Qt::AlignVertical_Mask) {
+    case Qt::AlignBottom:
+        top = r.y() + r.height() - metrics.height() - kVerticalMargin;
+        break;
+    case Qt::AlignTop:
+        top = r.y() + kVerticalMargin;
+        break;
+    default:
+        top = r.y() + (r.height() - metrics.height() + 1) / 2;
+        break;
+    }
+    const QRect lineRect(r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin,
+                         metrics.height());
+    const int widthUsed = qRound(line.naturalTextWidth()) + 1;
+    if (widthUsed > lineRect.width()) {
+        // Scrolled text: where it lies depends on where the caret has been.
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    int scroll = 0;
+    switch (align & Qt::AlignHorizontal_Mask) {
+    case Qt::AlignRight:
+        scroll = widthUsed - lineRect.width() + 1;
+        break;
+    case Qt::AlignHCenter:
+        scroll = (widthUsed - lineRect.width()) / 2;
+        break;
+    default:
+        break;
+    }
+    const QPoint topLeft =
+        lineRect.topLeft() - QPoint(scroll, qRound(line.ascent()) - metrics.ascent());
+
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.setClipRect(r);
+    const QColor colour = palette().color(QPalette::Text);
+    painter.setPen(colour);
+    if (!GlyphTiles::shared().draw(painter, layout, topLeft, colour, groundBrush.color()))
+        layout.draw(&painter, topLeft, {}, r);
+}
