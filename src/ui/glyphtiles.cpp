@@ -87,42 +87,71 @@ const GlyphTiles::Tile& GlyphTiles::tile(const Key& key)
     return *m_tiles.insert(key, made);
 }
 
-namespace {
-
-// Whether two placed tiles cover one pixel: Qt would blend that pixel twice.
-bool shareAPixel(const QImage& a, const QRect& inA, const QImage& b, const QRect& inB)
+bool GlyphTiles::begin(QPainter& painter, const QColor& colour, const QColor& ground)
 {
-    const QRect both = inA.intersected(inB);
-    for (int y = both.top(); y <= both.bottom(); ++y) {
-        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y - inA.top()));
-        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y - inB.top()));
-        for (int x = both.left(); x <= both.right(); ++x) {
-            if (lineA[x - inA.left()] != 0 && lineB[x - inB.left()] != 0)
-                return true;
-        }
-    }
-    return false;
+    m_placed.clear();
+    m_toDevice = painter.deviceTransform();
+    m_colour = colour.rgba();
+    m_ground = ground.rgba();
+    return painter.isActive() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+           wholePixelShift(m_toDevice) &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.opacity() == 1.0 && painter.testRenderHint(QPainter::TextAntialiasing) &&
+           colour.alpha() == 255 && ground.alpha() == 255;
 }
 
-} // namespace
+bool GlyphTiles::place(const QRawFont& font, const quint32* glyphs, const QPointF* positions,
+                       qsizetype count, const QPointF& origin)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        // Qt places a glyph in sixty-fourths of a device pixel.
+        const QPointF at = m_toDevice.map(origin + positions[i]);
+        const qint64 x = qRound64(at.x() * 64);
+        const qint64 y = qRound64(at.y() * 64);
+        const Tile& t = tile({font, glyphs[i], int(x & 63), int(y & 63), m_colour, m_ground});
+        if (t.cut)
+            return false;
+        if (!t.image.isNull())
+            m_placed.append(
+                {t, QRect(QPoint(int(x >> 6), int(y >> 6)) + t.offset, t.image.size())});
+    }
+    return true;
+}
+
+bool GlyphTiles::finish(QPainter& painter)
+{
+    if (m_placed.isEmpty())
+        return true;
+    QRect all;
+    for (const Placed& p : m_placed)
+        all |= p.rect;
+    // All tiles go into one picture, drawn at once; a pixel two of them cover refuses the text.
+    QImage picture(all.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    for (const Placed& p : m_placed) {
+        const QImage& image = p.tile.image;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            auto* to = reinterpret_cast<QRgb*>(picture.scanLine(p.rect.top() - all.top() + y)) +
+                       (p.rect.left() - all.left());
+            for (int x = 0; x < image.width(); ++x) {
+                if (from[x] == 0)
+                    continue;
+                if (to[x] != 0)
+                    return false;
+                to[x] = from[x];
+            }
+        }
+    }
+    painter.drawImage(all.topLeft() - QPoint(int(m_toDevice.dx()), int(m_toDevice.dy())), picture);
+    return true;
+}
 
 bool GlyphTiles::draw(QPainter& painter, const QTextLayout& layout, const QPointF& position,
                       const QColor& colour, const QColor& ground)
 {
-    const QTransform toDevice = painter.deviceTransform();
-    if (!painter.isActive() || painter.paintEngine()->type() != QPaintEngine::Raster ||
-        !wholePixelShift(toDevice) ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter.opacity() != 1.0 || !painter.testRenderHint(QPainter::TextAntialiasing) ||
-        colour.alpha() != 255 || ground.alpha() != 255)
+    if (!begin(painter, colour, ground))
         return false;
-
-    struct Placed
-    {
-        Tile tile;
-        QRect rect; // in device pixels
-    };
-    QVarLengthArray<Placed, 64> placed;
     // Line by line: a document block's layout gives its glyphs only through its lines. Glyph
     // positions are from the layout's own position.
     const QPointF origin = position + layout.position();
@@ -130,34 +159,59 @@ bool GlyphTiles::draw(QPainter& painter, const QTextLayout& layout, const QPoint
         for (const QGlyphRun& run : layout.lineAt(l).glyphRuns()) {
             if (run.overline() || run.underline() || run.strikeOut())
                 return false;
-            const QRawFont font = run.rawFont();
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                // Qt places a glyph in sixty-fourths of a device pixel.
-                const QPointF at = toDevice.map(origin + positions[i]);
-                const qint64 x = qRound64(at.x() * 64);
-                const qint64 y = qRound64(at.y() * 64);
-                const Tile& t =
-                    tile({font, glyphs[i], int(x & 63), int(y & 63), colour.rgba(), ground.rgba()});
-                if (t.cut)
-                    return false;
-                if (!t.image.isNull())
-                    placed.append(
-                        {t, QRect(QPoint(int(x >> 6), int(y >> 6)) + t.offset, t.image.size())});
-            }
-        }
-    }
-    for (qsizetype a = 0; a < placed.size(); ++a) {
-        for (qsizetype b = a + 1; b < placed.size(); ++b) {
-            if (placed[a].rect.intersects(placed[b].rect) &&
-                shareAPixel(placed[a].tile.image, placed[a].rect, placed[b].tile.image,
-                            placed[b].rect))
+            if (!place(run.rawFont(), glyphs.constData(), positions.constData(), glyphs.size(),
+                       origin))
                 return false;
         }
     }
-    const QPoint shift(int(toDevice.dx()), int(toDevice.dy()));
-    for (const Placed& p : placed)
-        painter.drawImage(p.rect.topLeft() - shift, p.tile.image);
+    return finish(painter);
+}
+
+bool GlyphTiles::prepareLine(const QString& text, const QFont& font)
+{
+    m_lineCount = 0;
+    // What QTextLayout does to such a line without shaping: characters to glyphs of the font's
+    // first face, hinted advances, pair kerning. Anything else is left to the layout.
+    if (text.size() > kMaxLineLength || font.letterSpacing() != 0 || font.wordSpacing() != 0 ||
+        font.capitalization() != QFont::MixedCase || !font.kerning() ||
+        !(font.styleStrategy() & QFont::PreferNoShaping))
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    if (!(m_lineFont == font) || !m_lineRawFont.isValid()) {
+        m_lineFont = font;
+        m_lineRawFont = QRawFont::fromFont(font);
+    }
+    const QRawFont& raw = m_lineRawFont;
+    int count = kMaxLineLength;
+    if (!raw.isValid() ||
+        !raw.glyphIndexesForChars(text.constData(), int(text.size()), m_lineGlyphs, &count) ||
+        count != text.size())
+        return false;
+    QPointF advances[kMaxLineLength];
+    if (!raw.advancesForGlyphIndexes(m_lineGlyphs, advances, count,
+                                     QRawFont::SeparateAdvances | QRawFont::KernedAdvances))
+        return false;
+    QPointF pen(0, raw.ascent());
+    for (int i = 0; i < count; ++i) {
+        if (m_lineGlyphs[i] == 0)
+            return false; // not in the first face: the layout would take another
+        m_linePositions[i] = pen;
+        pen += advances[i];
+    }
+    m_lineCount = count;
+    m_lineWidth = pen.x();
     return true;
+}
+
+bool GlyphTiles::drawLine(QPainter& painter, const QPointF& lineStart, const QColor& colour,
+                          const QColor& ground)
+{
+    return m_lineCount > 0 && begin(painter, colour, ground) &&
+           place(m_lineRawFont, m_lineGlyphs, m_linePositions, m_lineCount, lineStart) &&
+           finish(painter);
 }

@@ -7,6 +7,30 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+namespace {
+
+// A one-line block of plain ASCII is tiled from its characters (the layout's own width and
+// ascent confirm the placing), any other from its layout's glyphs.
+bool drawTiled(QPainter& painter, const QTextBlock& block, const QPointF& offset,
+               const QColor& colour, const QColor& ground)
+{
+    GlyphTiles& tiles = GlyphTiles::shared();
+    const QTextLayout& layout = *block.layout();
+    if (layout.lineCount() == 1) {
+        const QTextLine line = layout.lineAt(0);
+        const QString text = block.text();
+        if (line.textStart() == 0 && line.textLength() == text.size() &&
+            tiles.prepareLine(text,
+                              block.charFormat().font().resolve(block.document()->defaultFont())) &&
+            tiles.lineWidth() == line.naturalTextWidth() && tiles.lineAscent() == line.ascent())
+            return tiles.drawLine(painter, offset + layout.position() + line.position(), colour,
+                                  ground);
+    }
+    return tiles.draw(painter, layout, offset, colour, ground);
+}
+
+} // namespace
+
 void PlainTextBox::paintEvent(QPaintEvent* event)
 {
     QWidget* area = viewport();
@@ -42,7 +66,7 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
             const QBrush blockGround = block.blockFormat().background();
             QTextLayout* layout = block.layout();
             if (blockGround != Qt::NoBrush ||
-                !GlyphTiles::shared().draw(painter, *layout, offset, colour, groundBrush.color()))
+                !drawTiled(painter, block, offset, colour, groundBrush.color()))
                 layout->draw(&painter, offset, {}, exposed);
         }
         offset.ry() += box.height();

@@ -27,15 +27,13 @@ void TextBox::paintEvent(QPaintEvent* event)
         QLineEdit::paintEvent(event);
         return;
     }
-    // The line as QLineEdit lays it out: one line, trailing blanks kept.
-    QTextLayout layout(shown, font());
-    QTextOption option = layout.textOption();
-    option.setTextDirection(Qt::LeftToRight);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
+    // The line's glyphs and width as QLineEdit's layout has them; a text that needs more
+    // than that is drawn by QLineEdit.
+    GlyphTiles& tiles = GlyphTiles::shared();
+    if (!tiles.prepareLine(shown, font())) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
 
     // Where QLineEdit::paintEvent puts it.
     QStyleOptionFrame panel;
@@ -57,7 +55,7 @@ void TextBox::paintEvent(QPaintEvent* event)
     }
     const QRect lineRect(r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin,
                          metrics.height());
-    const int widthUsed = qRound(line.naturalTextWidth()) + 1;
+    const int widthUsed = qRound(tiles.lineWidth()) + 1;
     if (widthUsed > lineRect.width()) {
         // Scrolled text: where it lies depends on where the caret has been.
         QLineEdit::paintEvent(event);
@@ -75,13 +73,23 @@ void TextBox::paintEvent(QPaintEvent* event)
         break;
     }
     const QPoint topLeft =
-        lineRect.topLeft() - QPoint(scroll, qRound(line.ascent()) - metrics.ascent());
+        lineRect.topLeft() - QPoint(scroll, qRound(tiles.lineAscent()) - metrics.ascent());
 
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     painter.setClipRect(r);
     const QColor colour = palette().color(QPalette::Text);
     painter.setPen(colour);
-    if (!GlyphTiles::shared().draw(painter, layout, topLeft, colour, groundBrush.color()))
-        layout.draw(&painter, topLeft, {}, r);
+    if (tiles.drawLine(painter, topLeft, colour, groundBrush.color()))
+        return;
+    // The line as QLineEdit lays it out: one line, trailing blanks kept.
+    QTextLayout layout(shown, font());
+    QTextOption option = layout.textOption();
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    layout.draw(&painter, topLeft, {}, r);
 }

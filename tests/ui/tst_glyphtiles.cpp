@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <cstdlib>
+
 namespace {
 
 QFont fontOf(const QString& family, qreal points)
@@ -192,6 +194,40 @@ private slots:
         const QImage a = box.grab().toImage(), b = plain.grab().toImage();
         QCOMPARE(a.size(), b.size());
         QCOMPARE(differing(a, b), 0);
+    }
+
+    // The texts a run of replies puts in the boxes, in their fonts: every one the same as Qt's.
+    void repliesLookAsQtDrawsThem()
+    {
+        TextBox box("0");
+        QLineEdit plainBox("0");
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(&box), &plainBox}) {
+            edit->setFont(fontOf("宋体", 15));
+            edit->setAlignment(Qt::AlignCenter);
+            edit->resize(129, 28);
+        }
+        PlainTextBox reply({});
+        QPlainTextEdit plainReply;
+        for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&reply), &plainReply})
+            edit->resize(777, 57);
+        for (int v = -3000; v < 10000; v += 97) {
+            const QString value = QString::asprintf("%s%02d.%02d", v < 0 ? "-" : "",
+                                                    std::abs(v) / 100, std::abs(v) % 100);
+            // Drawn without a layout, and measured as the layout measures it.
+            QVERIFY(GlyphTiles::shared().prepareLine(value, box.font()));
+            QCOMPARE(GlyphTiles::shared().lineWidth(),
+                     Laid(value, box.font()).layout.lineAt(0).naturalTextWidth());
+            box.setText(value);
+            plainBox.setText(value);
+            QCOMPARE(differing(box.grab().toImage(), plainBox.grab().toImage()), 0);
+            const QString hex = QString::asprintf(" 01 03 04 %02X %02X %02X %02X %02X %02X",
+                                                  (v >> 8) & 0xff, v & 0xff, (v * 7 >> 8) & 0xff,
+                                                  (v * 7) & 0xff, v * 13 & 0xff, (v * 31) & 0xff);
+            QVERIFY(GlyphTiles::shared().prepareLine(hex, reply.font()));
+            reply.setPlainText(hex);
+            plainReply.setPlainText(hex);
+            QCOMPARE(differing(reply.grab().toImage(), plainReply.grab().toImage()), 0);
+        }
     }
 };
 

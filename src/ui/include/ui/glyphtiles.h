@@ -9,10 +9,14 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QRawFont>
+#include <QRect>
+#include <QTransform>
+#include <QVarLengthArray>
 
 class QPainter;
 class QPointF;
@@ -24,6 +28,17 @@ public:
     // Draws `layout`, laid out, at `position` in `colour` on a ground of `ground`.
     bool draw(QPainter& painter, const QTextLayout& layout, const QPointF& position,
               const QColor& colour, const QColor& ground);
+
+    // One line of printable ASCII in `font`, placed as QTextLayout would place it but without
+    // laying it out: false for any text or font whose layout does more than map characters to
+    // one face's glyphs and advance by them. Then its width and ascent, as the line's
+    // naturalTextWidth() and ascent(), and drawLine() draws it with the line's top left at
+    // `lineStart`.
+    bool prepareLine(const QString& text, const QFont& font);
+    qreal lineWidth() const { return m_lineWidth; }
+    qreal lineAscent() const { return m_lineRawFont.ascent(); }
+    bool drawLine(QPainter& painter, const QPointF& lineStart, const QColor& colour,
+                  const QColor& ground);
 
     // The tiles of one thread's window, shared by its text boxes.
     static GlyphTiles& shared();
@@ -54,7 +69,28 @@ private:
         bool cut = false;
     };
 
+    struct Placed
+    {
+        Tile tile;
+        QRect rect; // in device pixels
+    };
+
     const Tile& tile(const Key& key);
+    bool begin(QPainter& painter, const QColor& colour, const QColor& ground);
+    bool place(const QRawFont& font, const quint32* glyphs, const QPointF* positions,
+               qsizetype count, const QPointF& origin);
+    bool finish(QPainter& painter);
 
     QHash<Key, Tile> m_tiles;
+    QVarLengthArray<Placed, 64> m_placed;
+    QTransform m_toDevice;
+    QRgb m_colour = 0;
+    QRgb m_ground = 0;
+    static constexpr int kMaxLineLength = 64;
+    QFont m_lineFont;
+    QRawFont m_lineRawFont;
+    quint32 m_lineGlyphs[kMaxLineLength] = {};
+    QPointF m_linePositions[kMaxLineLength];
+    int m_lineCount = 0;
+    qreal m_lineWidth = 0;
 };
