@@ -128,21 +128,26 @@ bool GlyphTiles::finish(QPainter& painter)
     // All tiles go into one picture, drawn at once; a pixel two of them cover refuses the text.
     QImage picture(all.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(0);
+    auto* bits = reinterpret_cast<QRgb*>(picture.bits());
+    const qsizetype stride = picture.bytesPerLine() / qsizetype(sizeof(QRgb));
+    // A tile's pixels are opaque or 0, so OR puts one on the picture and AND finds a pixel that
+    // two cover.
+    QRgb clash = 0;
     for (const Placed& p : m_placed) {
         const QImage& image = p.tile.image;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            auto* to = reinterpret_cast<QRgb*>(picture.scanLine(p.rect.top() - all.top() + y)) +
-                       (p.rect.left() - all.left());
-            for (int x = 0; x < image.width(); ++x) {
-                if (from[x] == 0)
-                    continue;
-                if (to[x] != 0)
-                    return false;
-                to[x] = from[x];
+        const int width = image.width();
+        const auto* from = reinterpret_cast<const QRgb*>(image.constBits());
+        const qsizetype fromStride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+        QRgb* to = bits + (p.rect.top() - all.top()) * stride + (p.rect.left() - all.left());
+        for (int y = 0; y < image.height(); ++y, from += fromStride, to += stride) {
+            for (int x = 0; x < width; ++x) {
+                clash |= from[x] & to[x];
+                to[x] |= from[x];
             }
         }
     }
+    if (clash != 0)
+        return false;
     painter.drawImage(all.topLeft() - QPoint(int(m_toDevice.dx()), int(m_toDevice.dy())), picture);
     return true;
 }
