@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -318,8 +319,21 @@ void MainWindow::setText(Field field, std::string_view text)
             widget.label->setText(value);
     } else {
         // The document's own setter skips the editor's cursor and scroll bookkeeping, a good
-        // part of the cost of showing every reply.
-        widget.plainText->document()->setPlainText(value);
+        // part of the cost of showing every reply. A reply finds the box the send emptied:
+        // inserting into it is what setPlainText does after clearing, without the clearing.
+        QTextDocument* document = widget.plainText->document();
+        if (document->isEmpty() && !value.isEmpty()) {
+            const bool undo = document->isUndoRedoEnabled();
+            document->setUndoRedoEnabled(false);
+            // In an edit block, so the cursor is not placed on the line before it is laid out.
+            QTextCursor cursor(document);
+            cursor.beginEditBlock();
+            cursor.insertText(value);
+            cursor.endEditBlock();
+            document->setUndoRedoEnabled(undo);
+        } else {
+            document->setPlainText(value);
+        }
     }
 }
 
