@@ -803,6 +803,23 @@ private slots:
         }
     }
 
+    // The reply text replaces what the box holds, whether the send emptied it or not, and
+    // leaves nothing to undo; the box reads back exactly the last text.
+    void replyTextReplacesTheBoxContents()
+    {
+        auto* state = find<QPlainTextEdit>("txtState");
+        const char* const texts[] = {
+            " 01 03 02 00 64 B9 AF",      " 01 03", "", " 01 83 02 C0 F1", "", "",
+            " 02 03 04 09 C4 FF 38 CB 70"};
+        for (const char* text : texts) {
+            m_window->setText(Field::txtState, text);
+            QCOMPARE(m_window->text(Field::txtState), std::string(text));
+            QCOMPARE(state->toPlainText(), QString::fromLatin1(text));
+            QCOMPARE(state->document()->blockCount(), 1);
+            QVERIFY(!state->document()->isUndoAvailable());
+        }
+    }
+
     void setTextAsksTheContainerForNoLayout_data()
     {
         QTest::addColumn<int>("field");
