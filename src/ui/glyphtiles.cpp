@@ -15,6 +15,15 @@ constexpr int kMargin = 4;
 // A few dozen glyphs in two sizes, each at up to 64 sub-pixel offsets: about 2 MiB at most.
 constexpr qsizetype kMaxTiles = 2048;
 
+// Qt renders a glyph at one of four horizontal sub-pixel positions, chosen from the
+// sixty-fourths after adding one: 0 to 14 give the first, 15 to 30 the second, and so on, and
+// 63 the first of the next pixel. One tile serves each class, drawn at the class's first
+// offset; tst_glyphtiles compares every offset with Qt's own drawing.
+int subPixelClass(int sixtyFourths)
+{
+    return sixtyFourths == 0 ? 0 : std::max(0, ((sixtyFourths + 1) / 16) * 16 - 1);
+}
+
 bool wholePixelShift(const QTransform& t)
 {
     return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
@@ -108,7 +117,8 @@ bool GlyphTiles::place(const QRawFont& font, const quint32* glyphs, const QPoint
         const QPointF at = m_toDevice.map(origin + positions[i]);
         const qint64 x = qRound64(at.x() * 64);
         const qint64 y = qRound64(at.y() * 64);
-        const Tile& t = tile({font, glyphs[i], int(x & 63), int(y & 63), m_colour, m_ground});
+        const Tile& t =
+            tile({font, glyphs[i], subPixelClass(int(x & 63)), int(y & 63), m_colour, m_ground});
         if (t.cut)
             return false;
         if (!t.image.isNull())

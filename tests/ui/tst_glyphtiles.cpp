@@ -93,11 +93,11 @@ private slots:
         QFETCH(QColor, ground);
         const Laid laid(text, fontOf(family, points));
         GlyphTiles tiles;
-        // Every sixteenth of a pixel across and down, as a centred or scrolled text lies. At
-        // some offsets two glyphs of the small faces cover one pixel: then nothing is drawn.
-        // On whole pixels, where the window's texts start, every text is tiled.
-        for (int step = 0; step < 16; ++step) {
-            const QPointF at(10 + step / 16.0, 4 + (step * 5 % 16) / 16.0);
+        // Every sixty-fourth of a pixel across, as Qt places glyphs, and a few down. At some
+        // offsets two glyphs of the small faces cover one pixel: then nothing is drawn. On
+        // whole pixels, where the window's texts start, every text is tiled.
+        for (int step = 0; step < 64; ++step) {
+            const QPointF at(10 + step / 64.0, 4 + (step * 5 % 16) / 16.0);
             QImage byQt = ::ground(ground), byTiles = ::ground(ground);
             {
                 QPainter painter(&byQt);

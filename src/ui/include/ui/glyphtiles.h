@@ -48,7 +48,7 @@ private:
     {
         QRawFont font;
         quint32 glyph = 0;
-        int subX = 0; // sixty-fourths of a pixel
+        int subX = 0; // sixty-fourths of a pixel, the first of its sub-pixel class
         int subY = 0;
         QRgb colour = 0;
         QRgb ground = 0;
