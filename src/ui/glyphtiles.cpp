@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Room around a glyph's outline box for what hinting and stem darkening add to its pixels.
@@ -22,6 +26,31 @@ constexpr qsizetype kMaxTiles = 2048;
 int subPixelClass(int sixtyFourths)
 {
     return sixtyFourths == 0 ? 0 : std::max(0, ((sixtyFourths + 1) / 16) * 16 - 1);
+}
+
+// ORs a row of tile pixels onto the picture; returns the AND of the two, non-zero where a
+// pixel was covered already.
+QRgb putRow(QRgb* to, const QRgb* from, int width)
+{
+    int x = 0;
+    QRgb clash = 0;
+#ifdef __SSE2__
+    __m128i clashes = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+        clashes = _mm_or_si128(clashes, _mm_and_si128(f, t));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(f, t));
+    }
+    clashes = _mm_or_si128(clashes, _mm_srli_si128(clashes, 8));
+    clashes = _mm_or_si128(clashes, _mm_srli_si128(clashes, 4));
+    clash = QRgb(_mm_cvtsi128_si32(clashes));
+#endif
+    for (; x < width; ++x) {
+        clash |= from[x] & to[x];
+        to[x] |= from[x];
+    }
+    return clash;
 }
 
 bool wholePixelShift(const QTransform& t)
@@ -149,12 +178,8 @@ bool GlyphTiles::finish(QPainter& painter)
         const auto* from = reinterpret_cast<const QRgb*>(image.constBits());
         const qsizetype fromStride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
         QRgb* to = bits + (p.rect.top() - all.top()) * stride + (p.rect.left() - all.left());
-        for (int y = 0; y < image.height(); ++y, from += fromStride, to += stride) {
-            for (int x = 0; x < width; ++x) {
-                clash |= from[x] & to[x];
-                to[x] |= from[x];
-            }
-        }
+        for (int y = 0; y < image.height(); ++y, from += fromStride, to += stride)
+            clash |= putRow(to, from, width);
     }
     if (clash != 0)
         return false;
