@@ -73,6 +73,9 @@ Made makeTextBox(const ControlRow& row, QWidget* container)
 {
     auto* edit = new TextBox(qs(row.text), container);
     edit->setAlignment(row.look.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    // The value boxes lie on the plain ground of PictureShow, clear of every other control.
+    if (row.look.font == FontFace::Song15)
+        edit->setPaintsContainerGround(true);
     edit->setStyle(panelCacheStyle());
     return {edit, false, QPalette::Text};
 }

@@ -16,8 +16,20 @@ constexpr int kVerticalMargin = 1;
 
 } // namespace
 
+void TextBox::setPaintsContainerGround(bool on)
+{
+    m_paintsGround = on;
+    setAttribute(Qt::WA_OpaquePaintEvent, on);
+}
+
 void TextBox::paintEvent(QPaintEvent* event)
 {
+    if (m_paintsGround) {
+        // What the container's background fill would leave here.
+        const QWidget* container = parentWidget();
+        QPainter(this).fillRect(event->rect(),
+                                container->palette().brush(container->backgroundRole()));
+    }
     const QString shown = text();
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     const QBrush groundBrush = palette().brush(QPalette::Base);

@@ -10,6 +10,14 @@ class TextBox : public QLineEdit
 public:
     explicit TextBox(const QString& text, QWidget* parent = nullptr) : QLineEdit(text, parent) {}
 
+    // For a box that lies on nothing but its container's plain filled ground: the box paints
+    // that ground under its rounded corners itself, so a change of its text repaints the box
+    // alone and not the container beneath it.
+    void setPaintsContainerGround(bool on);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_paintsGround = false;
 };
