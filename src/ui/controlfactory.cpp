@@ -1,5 +1,6 @@
 #include "ui/controlfactory.h"
 
+#include "ui/captionlabel.h"
 #include "ui/framebox.h"
 #include "ui/linewidget.h"
 #include "ui/panelcachestyle.h"
@@ -59,7 +60,7 @@ QFont fontOf(FontFace face, const QFont& inherited)
 
 Made makeLabel(const ControlRow& row, QWidget* container)
 {
-    auto* label = new QLabel(container);
+    auto* label = new CaptionLabel(container);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment((row.look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);

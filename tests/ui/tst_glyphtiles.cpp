@@ -3,7 +3,9 @@
 // both ways and compared pixel for pixel. Where a tile cannot be exact (a scaled painter,
 // glyphs that overlap) nothing is drawn and the caller is told. The several-line text box
 // shows the same pixels as a plain QPlainTextEdit, also with a selection, which Qt draws; the
-// one-line box the same as a QLineEdit, centred or not, in the value boxes' face, and scrolled.
+// one-line box the same as a QLineEdit, centred or not, in the value boxes' face, and scrolled;
+// a caption or counter the same as a QLabel, also where it wraps or is not ASCII.
+#include "ui/captionlabel.h"
 #include "ui/fonts.h"
 #include "ui/glyphtiles.h"
 #include "ui/plaintextbox.h"
@@ -227,6 +229,43 @@ private slots:
             reply.setPlainText(hex);
             plainReply.setPlainText(hex);
             QCOMPARE(differing(reply.grab().toImage(), plainReply.grab().toImage()), 0);
+        }
+    }
+
+    void labelLooksLikeQLabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<int>("width");
+        QTest::newRow("counter") << "0" << true << 57;
+        QTest::newRow("wide counter") << "123456" << true << 49;
+        QTest::newRow("left caption") << "MODBUS" << false << 80;
+        QTest::newRow("too wide, wraps") << "1234567890 1234567890" << false << 60;
+        QTest::newRow("Chinese") << "定时时长(ms)" << false << 81;
+    }
+    void labelLooksLikeQLabel()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, centred);
+        QFETCH(int, width);
+        CaptionLabel caption;
+        QLabel plain;
+        for (QLabel* label : {static_cast<QLabel*>(&caption), &plain}) {
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+            label->setAutoFillBackground(true);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::Window, QColor(224, 224, 224));
+            label->setPalette(palette);
+            label->resize(width, 17);
+        }
+        // A counter counts up through every width it has.
+        for (int n = 0; n < 3000; n += text == "0" ? 7 : 3000) {
+            const QString shown = text == "0" ? QString::number(n) : text;
+            caption.setText(shown);
+            plain.setText(shown);
+            QCOMPARE(differing(caption.grab().toImage(), plain.grab().toImage()), 0);
         }
     }
 };

@@ -37,6 +37,7 @@ public:
     bool prepareLine(const QString& text, const QFont& font);
     qreal lineWidth() const { return m_lineWidth; }
     qreal lineAscent() const { return m_lineRawFont.ascent(); }
+    qreal lineHeight() const { return m_lineRawFont.ascent() + m_lineRawFont.descent(); }
     bool drawLine(QPainter& painter, const QPointF& lineStart, const QColor& colour,
                   const QColor& ground);
 
