@@ -2,6 +2,7 @@
 
 #include "ui/captionlabel.h"
 #include "ui/framebox.h"
+#include "ui/lamplabel.h"
 #include "ui/linewidget.h"
 #include "ui/panelcachestyle.h"
 #include "ui/picturebox.h"
@@ -110,7 +111,7 @@ Made makePicture(const ControlRow& row, QWidget* container)
 
 Made makeImage(const ControlRow& row, QWidget* container)
 {
-    auto* image = new QLabel(container);
+    auto* image = new LampLabel(container);
     image->setPixmap(lampPixmap(row.look.picture));
     image->setScaledContents(true);
     // An opaque ground, so the lamp in front hides the ones behind it.

@@ -4,10 +4,13 @@
 // glyphs that overlap) nothing is drawn and the caller is told. The several-line text box
 // shows the same pixels as a plain QPlainTextEdit, also with a selection, which Qt draws; the
 // one-line box the same as a QLineEdit, centred or not, in the value boxes' face, and scrolled;
-// a caption or counter the same as a QLabel, also where it wraps or is not ASCII.
+// a caption or counter the same as a QLabel, also where it wraps or is not ASCII; a lamp the
+// same as a QLabel of its picture, before and after it keeps a picture of itself.
 #include "ui/captionlabel.h"
 #include "ui/fonts.h"
 #include "ui/glyphtiles.h"
+#include "ui/lamplabel.h"
+#include "ui/pictures.h"
 #include "ui/plaintextbox.h"
 #include "ui/textbox.h"
 
@@ -267,6 +270,37 @@ private slots:
             plain.setText(shown);
             QCOMPARE(differing(caption.grab().toImage(), plain.grab().toImage()), 0);
         }
+    }
+
+    void lampLooksLikeQLabel_data()
+    {
+        QTest::addColumn<int>("picture");
+        QTest::addColumn<int>("width");
+        QTest::newRow("green") << int(LampPicture::Green) << 16;
+        QTest::newRow("red, narrower") << int(LampPicture::Red) << 15;
+    }
+    void lampLooksLikeQLabel()
+    {
+        QFETCH(int, picture);
+        QFETCH(int, width);
+        LampLabel lamp;
+        QLabel plain;
+        for (QLabel* label : {static_cast<QLabel*>(&lamp), &plain}) {
+            label->setPixmap(lampPixmap(LampPicture(picture)));
+            label->setScaledContents(true);
+            label->setAutoFillBackground(true);
+            label->resize(width, 16);
+        }
+        const QImage expected = plain.grab().toImage();
+        QCOMPARE(differing(lamp.grab().toImage(), expected), 0);
+        // Once the event loop has run, the lamp paints its kept picture.
+        QCoreApplication::processEvents();
+        QCOMPARE(differing(lamp.grab().toImage(), expected), 0);
+        QPalette palette = plain.palette();
+        palette.setColor(QPalette::Window, QColor(10, 200, 30));
+        plain.setPalette(palette);
+        lamp.setPalette(palette);
+        QCOMPARE(differing(lamp.grab().toImage(), plain.grab().toImage()), 0);
     }
 };
 
