@@ -31,6 +31,12 @@ bool drawTiled(QPainter& painter, const QTextBlock& block, const QPointF& offset
 
 } // namespace
 
+PlainTextBox::PlainTextBox(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent)
+{
+    // paintEvent fills the ground itself, in the painter it draws the text with.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 void PlainTextBox::paintEvent(QPaintEvent* event)
 {
     QWidget* area = viewport();
@@ -43,12 +49,16 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
                        !backgroundVisible() && area->autoFillBackground() &&
                        groundBrush.style() == Qt::SolidPattern;
     if (!plain) {
+        if (area->autoFillBackground())
+            QPainter(area).fillRect(event->rect(), groundBrush);
         QPlainTextEdit::paintEvent(event);
         return;
     }
 
-    // What QPlainTextEdit::paintEvent does in this state, with the glyphs copied from tiles.
+    // The ground as Qt's background fill paints it, then what QPlainTextEdit::paintEvent does
+    // in this state, with the glyphs copied from tiles.
     QPainter painter(area);
+    painter.fillRect(event->rect(), groundBrush);
     QPointF offset = contentOffset();
     QRect exposed = event->rect();
     const QRect areaRect = area->rect();

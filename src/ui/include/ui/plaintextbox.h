@@ -9,10 +9,7 @@
 class PlainTextBox : public QPlainTextEdit
 {
 public:
-    explicit PlainTextBox(const QString& text, QWidget* parent = nullptr)
-        : QPlainTextEdit(text, parent)
-    {
-    }
+    explicit PlainTextBox(const QString& text, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
