@@ -22,28 +22,40 @@ void TextBox::setPaintsContainerGround(bool on)
     setAttribute(Qt::WA_OpaquePaintEvent, on);
 }
 
-void TextBox::paintEvent(QPaintEvent* event)
+void TextBox::paintGround(QPainter& painter, const QPaintEvent* event) const
+{
+    // What the container's background fill would leave here.
+    if (m_paintsGround) {
+        const QWidget* container = parentWidget();
+        painter.fillRect(event->rect(), container->palette().brush(container->backgroundRole()));
+    }
+}
+
+void TextBox::paintByQt(QPaintEvent* event)
 {
     if (m_paintsGround) {
-        // What the container's background fill would leave here.
-        const QWidget* container = parentWidget();
-        QPainter(this).fillRect(event->rect(),
-                                container->palette().brush(container->backgroundRole()));
+        QPainter painter(this);
+        paintGround(painter, event);
     }
+    QLineEdit::paintEvent(event);
+}
+
+void TextBox::paintEvent(QPaintEvent* event)
+{
     const QString shown = text();
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     const QBrush groundBrush = palette().brush(QPalette::Base);
     if (hasFocus() || hasSelectedText() || shown.isEmpty() || echoMode() != Normal ||
         layoutDirection() != Qt::LeftToRight || groundBrush.style() != Qt::SolidPattern ||
         shown.isRightToLeft()) {
-        QLineEdit::paintEvent(event);
+        paintByQt(event);
         return;
     }
     // The line's glyphs and width as QLineEdit's layout has them; a text that needs more
     // than that is drawn by QLineEdit.
     GlyphTiles& tiles = GlyphTiles::shared();
     if (!tiles.prepareLine(shown, font())) {
-        QLineEdit::paintEvent(event);
+        paintByQt(event);
         return;
     }
 
@@ -70,7 +82,7 @@ void TextBox::paintEvent(QPaintEvent* event)
     const int widthUsed = qRound(tiles.lineWidth()) + 1;
     if (widthUsed > lineRect.width()) {
         // Scrolled text: where it lies depends on where the caret has been.
-        QLineEdit::paintEvent(event);
+        paintByQt(event);
         return;
     }
     int scroll = 0;
@@ -88,6 +100,7 @@ void TextBox::paintEvent(QPaintEvent* event)
         lineRect.topLeft() - QPoint(scroll, qRound(tiles.lineAscent()) - metrics.ascent());
 
     QPainter painter(this);
+    paintGround(painter, event);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     painter.setClipRect(r);
     const QColor colour = palette().color(QPalette::Text);

@@ -272,6 +272,38 @@ private slots:
         }
     }
 
+    // A value box that paints its container's ground: the container with it looks as one with
+    // a QLineEdit, shown or selected.
+    void valueBoxOnItsGroundLooksLikeQLineEdit_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("value shown") << false;
+        QTest::newRow("value selected") << true;
+    }
+    void valueBoxOnItsGroundLooksLikeQLineEdit()
+    {
+        QFETCH(bool, selected);
+        QWidget withBox, withPlain;
+        auto* box = new TextBox("22.22", &withBox);
+        box->setPaintsContainerGround(true);
+        auto* plain = new QLineEdit("22.22", &withPlain);
+        for (QWidget* container : {&withBox, &withPlain}) {
+            container->setAutoFillBackground(true);
+            QPalette palette = container->palette();
+            palette.setColor(QPalette::Window, QColor(224, 224, 224));
+            container->setPalette(palette);
+            container->resize(160, 40);
+        }
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(box), plain}) {
+            edit->setFont(fontOf("宋体", 15));
+            edit->setAlignment(Qt::AlignCenter);
+            edit->setGeometry(12, 6, 129, 28);
+            if (selected)
+                edit->selectAll();
+        }
+        QCOMPARE(differing(withBox.grab().toImage(), withPlain.grab().toImage()), 0);
+    }
+
     void lampLooksLikeQLabel_data()
     {
         QTest::addColumn<int>("picture");

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+class QPainter;
+
 class TextBox : public QLineEdit
 {
 public:
@@ -19,5 +21,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintGround(QPainter& painter, const QPaintEvent* event) const;
+    void paintByQt(QPaintEvent* event);
+
     bool m_paintsGround = false;
 };
