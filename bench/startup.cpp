@@ -3,6 +3,9 @@
 // the simulated sensor; exec to shown is our stamp before posix_spawn to the probe's. Peak
 // resident memory comes from wait4 for the probe, and from VmHWM for the real qx7719k-tool,
 // started the same way and ended once its CPU time has stopped moving.
+// What the settled tool's resident memory holds is printed beside it: anonymous pages, file
+// pages, and of those the font files' (which a fault maps together with the neighbouring pages
+// already in the page cache, so they move with what other programs have read of those files).
 // Targets: median exec-to-shown below 150 ms; peak RSS below 40 MiB.
 #include "childprocess.h"
 #include "countoption.h"
@@ -13,10 +16,41 @@
 #include "stats.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// The resident KiB of pid's mappings of font files (.ttc, .ttf, .otf), from /proc/PID/smaps.
+long fontRssKiB(pid_t pid)
+{
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    bool font = false;
+    long kib = 0;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            if (font)
+                kib += std::stol(line.substr(4));
+        } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                   line.find('-') < line.find(' ')) {
+            // A mapping's header line: "start-end perms offset dev inode   path".
+            const auto ends = [&line](const char* suffix) {
+                const std::string s(suffix);
+                return line.size() >= s.size() &&
+                       line.compare(line.size() - s.size(), s.size(), s) == 0;
+            };
+            font = ends(".ttc") || ends(".ttf") || ends(".otf");
+        }
+    }
+    return kib;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -79,6 +113,9 @@ int main(int argc, char** argv)
     }
     const long toolHwm = statusKiB(real.pid(), "VmHWM");
     const long toolRss = statusKiB(real.pid(), "VmRSS");
+    const long toolAnon = statusKiB(real.pid(), "RssAnon");
+    const long toolFile = statusKiB(real.pid(), "RssFile");
+    const long toolFonts = fontRssKiB(real.pid());
     real.finish(true);
 
     const Summary s = summarize(startMs);
@@ -87,6 +124,9 @@ int main(int argc, char** argv)
     report.figure("shown.max", s.max, "ms");
     report.figure("probe.peak_rss", double(probePeak) / 1024, "MiB");
     report.figure("tool.rss_settled", double(toolRss) / 1024, "MiB");
+    report.figure("tool.rss_anonymous", double(toolAnon) / 1024, "MiB");
+    report.figure("tool.rss_files", double(toolFile) / 1024, "MiB");
+    report.figure("tool.rss_font_files", double(toolFonts) / 1024, "MiB");
     report.atMost("shown.median", s.median, 150, "ms");
     report.atMost("peak_rss", double(std::max(probePeak, toolHwm)) / 1024, 40, "MiB");
     return report.exitCode();
