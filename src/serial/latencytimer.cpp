@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -24,10 +26,19 @@ std::optional<int> ftdiLatencyTimer(const std::string& device, const fs::path& r
     const std::string name = fs::path(device).filename().string();
     if (name.empty() || name == "." || name == "..")
         return std::nullopt;
-    std::ifstream in(root / "bus/usb-serial/devices" / name / "latency_timer");
-    std::string text;
-    if (!in || !std::getline(in, text))
+    // Read with plain system calls: the port list reads this at start, and a process's first
+    // std::ifstream sets up the C++ locale, about 0.3 MiB of resident memory.
+    const fs::path path = root / "bus/usb-serial/devices" / name / "latency_timer";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    char buffer[256];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got <= 0)
+        return std::nullopt;
+    std::string_view text(buffer, static_cast<std::size_t>(got));
+    text = text.substr(0, text.find('\n'));
     int ms = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, ms);
