@@ -120,6 +120,8 @@ void LineWire::run()
             while (!d->chunks.empty() && d->chunks.front().first <= now) {
                 const std::vector<std::uint8_t>& chunk = d->chunks.front().second;
                 [[maybe_unused]] const auto n = ::write(d->to, chunk.data(), chunk.size());
+                if (d->to == m_master)
+                    m_lastToMaster.store(monotonicNs());
                 d->chunks.pop_front();
             }
             if (!d->chunks.empty())
@@ -146,8 +148,12 @@ void LineWire::run()
             const ssize_t n = ::read(d->from, buf, sizeof buf);
             if (n <= 0)
                 continue;
+            if (d->from == m_master)
+                m_lastFromMaster.store(monotonicNs());
             if (!d->paced) {
                 [[maybe_unused]] const auto w = ::write(d->to, buf, std::size_t(n));
+                if (d->to == m_master)
+                    m_lastToMaster.store(monotonicNs());
                 continue;
             }
             now = monotonicNs();

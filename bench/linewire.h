@@ -8,6 +8,7 @@
 // a real line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -28,6 +29,11 @@ public:
     const std::string& masterPath() const { return m_path; }
     // One character's time on the line, in nanoseconds.
     std::int64_t characterNs() const { return m_characterNs; }
+    // CLOCK_MONOTONIC when the wire last read bytes from the master (its request entering the
+    // line) and last handed a reply character to it (the character arrived): with them a turn
+    // is split into the master's time to send, the line, and its time after the reply.
+    std::int64_t lastFromMasterNs() const { return m_lastFromMaster.load(); }
+    std::int64_t lastToMasterNs() const { return m_lastToMaster.load(); }
 
 private:
     void run();
@@ -40,4 +46,6 @@ private:
     int m_wake[2] = {-1, -1};
     std::string m_path;
     std::thread m_thread;
+    std::atomic<std::int64_t> m_lastFromMaster{0};
+    std::atomic<std::int64_t> m_lastToMaster{0};
 };

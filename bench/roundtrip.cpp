@@ -150,6 +150,7 @@ struct Turn
     double wallUs = -1;
     double cpuUs = 0;
     Failure failure = Failure::None;
+    std::int64_t startNs = 0, endNs = 0; // CLOCK_MONOTONIC at the span's ends
 };
 
 // What a turn must show: the window's texts, the core's, and the registers.
@@ -268,7 +269,7 @@ int main(int argc, char** argv)
         guard.stop();
         if (timedOut)
             return Turn{-1, 0, Failure::TimedOut};
-        return Turn{nsToUs(doneAt - t0), nsToUs(doneCpu - c0), Failure::None};
+        return Turn{nsToUs(doneAt - t0), nsToUs(doneCpu - c0), Failure::None, t0, doneAt};
     };
     double textChangedUs = 0;
     auto toolTurn = [&](const Expected& expected) {
@@ -306,7 +307,7 @@ int main(int argc, char** argv)
         const std::int64_t t0 = monotonicNs();
         const int rc = modbus_read_registers(ctx, 0, 2, regs);
         const std::int64_t t1 = monotonicNs();
-        Turn t{nsToUs(t1 - t0), nsToUs(threadCpuNs() - c0), Failure::None};
+        Turn t{nsToUs(t1 - t0), nsToUs(threadCpuNs() - c0), Failure::None, t0, t1};
         if (rc != 2)
             t.failure = Failure::TimedOut;
         else if (regs[0] != expected.moistureRegister || regs[1] != expected.temperatureRegister)
@@ -324,13 +325,17 @@ int main(int argc, char** argv)
         Sensor* sensor;
         std::function<Turn(const Expected&)> turn;
         std::vector<double> wall, cpu, textChanged;
+        // On the emulated line: click to the request entering the line, and the reply's last
+        // character to the end of the turn (for the tool also to its textChanged).
+        std::vector<double> toLine, afterReply, textChangedAfterReply;
         int timedOut = 0, wrongValue = 0;
         int failed() const { return timedOut + wrongValue; }
     };
     std::vector<Contender> contenders;
-    for (Contender c : {Contender{"tool", &toolSensor, toolTurn, {}, {}, {}},
-                        Contender{"core", &coreSensor, coreTurn, {}, {}, {}},
-                        Contender{"libmodbus", &modbusSensor, modbusTurn, {}, {}, {}}}) {
+    for (Contender c :
+         {Contender{"tool", &toolSensor, toolTurn, {}, {}, {}, {}, {}, {}},
+          Contender{"core", &coreSensor, coreTurn, {}, {}, {}, {}, {}, {}},
+          Contender{"libmodbus", &modbusSensor, modbusTurn, {}, {}, {}, {}, {}, {}}}) {
         if (o.only.empty() || o.only == c.name)
             contenders.push_back(std::move(c));
     }
@@ -371,6 +376,14 @@ int main(int argc, char** argv)
                 c.cpu.push_back(t.cpuUs);
                 if (c.sensor == &toolSensor)
                     c.textChanged.push_back(textChangedUs);
+                if (o.lineBaud > 0) {
+                    const LineWire& wire = c.sensor->wire;
+                    c.toLine.push_back(nsToUs(wire.lastFromMasterNs() - t.startNs));
+                    c.afterReply.push_back(nsToUs(t.endNs - wire.lastToMasterNs()));
+                    if (c.sensor == &toolSensor)
+                        c.textChangedAfterReply.push_back(
+                            nsToUs(textChangedAt - wire.lastToMasterNs()));
+                }
             }
         }
     }
@@ -392,6 +405,15 @@ int main(int argc, char** argv)
             report.figure(std::string(c.name) + ".textchanged.median", tc.median, "us");
             report.figure(std::string(c.name) + ".textchanged.p99", tc.p99, "us");
         }
+        if (!c.toLine.empty()) {
+            report.figure(std::string(c.name) + ".to_line.median", summarize(c.toLine).median,
+                          "us");
+            report.figure(std::string(c.name) + ".after_reply.median",
+                          summarize(c.afterReply).median, "us");
+        }
+        if (!c.textChangedAfterReply.empty())
+            report.figure(std::string(c.name) + ".textchanged.after_reply.median",
+                          summarize(c.textChangedAfterReply).median, "us");
         // The sensor's own count says whether the request reached it whole.
         report.note(std::string(c.name) + "'s sensor: " + c.sensor->sim.command("frames") +
                     " (requests received, answered, dropped as cut short)");

@@ -6,6 +6,7 @@
 #include <cstring>
 #ifndef _WIN32
 #include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -243,12 +244,23 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
     }
     if (m_ioctl)
         m_adapter.beforeWrite(*m_ioctl);
-    const qint64 written = m_serial.write(reinterpret_cast<const char*>(bytes.data()),
-                                          static_cast<qint64>(bytes.size()));
+    // Straight to the driver when nothing of ours waits in Qt's write buffer: Qt would arm its
+    // write notifier for the bytes and wake the event loop once more only to disarm it. What the
+    // driver does not take, and every error, goes the Qt way, which reports it as before.
+    const std::size_t direct = writeToDriver(bytes);
+    qint64 written = static_cast<qint64>(direct);
+    if (direct < bytes.size()) {
+        const qint64 rest = m_serial.write(reinterpret_cast<const char*>(bytes.data() + direct),
+                                           static_cast<qint64>(bytes.size() - direct));
+        if (rest > 0)
+            written += rest;
+        else if (direct == 0)
+            written = rest;
+        // Hand the bytes to the driver now rather than on the next turn of the event loop.
+        m_serial.flush();
+    }
     if (m_observer && written > 0)
         m_observer->bytesWritten(bytes.first(static_cast<std::size_t>(written)));
-    // Hand the bytes to the driver now rather than on the next turn of the event loop.
-    m_serial.flush();
     if (m_adapter.drainsWrites()) {
         // RTS by hand: every byte must be with the driver before it is drained and RTS drops.
         // Not waitForBytesWritten: it may deliver readyRead, and a handler, from inside output.
@@ -259,6 +271,23 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
     if (written != static_cast<qint64>(bytes.size()))
         m_adapter.discard(); // what did not leave cannot echo
     return written == static_cast<qint64>(bytes.size());
+}
+
+std::size_t QtSerialControl::writeToDriver(std::span<const std::uint8_t> bytes)
+{
+#ifdef _WIN32
+    (void)bytes;
+    return 0;
+#else
+    if (m_serial.bytesToWrite() > 0)
+        return 0; // behind those bytes, never before them
+    const int fd = static_cast<int>(m_serial.handle());
+    if (fd < 0)
+        return 0;
+    // The descriptor is non-blocking: a full driver takes part or nothing (EAGAIN).
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+#endif
 }
 
 bool QtSerialControl::input(std::vector<std::uint8_t>& out)

@@ -83,6 +83,9 @@ private:
     // Echo removal on the bytes from `from` on; true when some had to be dropped.
     bool removeEcho(std::size_t from);
     bool appendToBuffer(std::span<const std::uint8_t> bytes);
+    // Writes what the driver takes at once, bypassing Qt's write buffer when it is empty; the
+    // count written (0 on any error: the caller then goes through QSerialPort).
+    std::size_t writeToDriver(std::span<const std::uint8_t> bytes);
     void releaseHeldEcho();
 
     std::filesystem::path m_programDir;
