@@ -12,7 +12,8 @@
 // Each has its own simulated sensor (the same program with the same options) on its own pty,
 // because the tool holds its port exclusively; before every round all sensors get a new
 // moisture and temperature, so every reply brings fresh values and both texts change. The
-// order of the three turns rotates from round to round; every shown value is checked. A
+// order of the three turns changes from round to round so that each contender follows each of
+// the others equally often (turnOrder); every shown value is checked. A
 // transaction that times out (2 s for the tool and the core, libmodbus's own 0.5 s for it) or
 // shows a wrong value fails the run, which says how many failed, whose they were, why, and what
 // each sensor counted (requests received, answered, dropped).
@@ -165,6 +166,20 @@ struct Expected
 [[gnu::noinline]] Turn timedTurn(const std::function<Turn()>& turn)
 {
     return turn();
+}
+
+// Which contender takes the k-th of round i's n turns. With three, the rounds alternate between
+// the orders 0 1 2 and 0 2 1, so that over two rounds every contender follows each of the others
+// exactly once: a turn after the tool's finds the caches evicted by its window, and each of the
+// others meets that equally often (a plain rotation put the core after the tool twice as often
+// as libmodbus).
+std::size_t turnOrder(int i, std::size_t k, std::size_t n)
+{
+    if (n != 3)
+        return (std::size_t(i) + k) % n;
+    if (k == 0)
+        return 0;
+    return i % 2 == 0 ? k : 3 - k;
 }
 
 // Each round's moisture is its temperature plus this, so both values change every round.
@@ -363,7 +378,7 @@ int main(int argc, char** argv)
                                 moistureValue,
                                 value};
         for (std::size_t k = 0; k < n; ++k) {
-            Contender& c = contenders[(std::size_t(i) + k) % n];
+            Contender& c = contenders[turnOrder(i, k, n)];
             const Turn t = timedTurn([&] { return c.turn(expected); });
             // Like a user's next click, the next request finds the window idle.
             settleWindow();

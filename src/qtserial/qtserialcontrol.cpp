@@ -2,7 +2,10 @@
 
 #include "serial/portnaming.h"
 
+#include <QEvent>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #ifndef _WIN32
 #include <poll.h>
@@ -99,6 +102,20 @@ QtSerialControl::~QtSerialControl()
     disconnect(&m_serial, nullptr, this, nullptr);
 }
 
+QtSerialControl::DirectReader::DirectReader(int fd, QtSerialControl& control)
+    : QSocketNotifier(fd, QSocketNotifier::Read, &control), m_control(control)
+{
+}
+
+bool QtSerialControl::DirectReader::event(QEvent* e)
+{
+    if (e->type() == QEvent::SockAct) {
+        m_control.onReadable();
+        return true;
+    }
+    return QSocketNotifier::event(e);
+}
+
 bool QtSerialControl::setCommPort(std::int16_t port)
 {
     if (m_serial.isOpen() || port < 1 || port > 16)
@@ -152,6 +169,7 @@ bool QtSerialControl::setPortOpen(bool open)
     const bool opened = m_serial.open(QIODevice::ReadWrite);
     m_serial.clearError();
     if (opened) {
+        startDirectReading();
         m_ioctl = m_ioctlFactory(static_cast<int>(m_serial.handle()));
         const std::string notice = m_adapter.opened(*m_ioctl, opens);
         QMetaObject::invokeMethod(
@@ -190,6 +208,7 @@ bool QtSerialControl::setInBufferCount(std::int16_t count)
     if (count != 0)
         return false;
     m_count = 0;
+    m_pending.clear();
     m_adapter.discard();
     m_echoRelease.stop();
     if (m_serial.isOpen()) {
@@ -341,6 +360,11 @@ void QtSerialControl::setLineIoctlFactory(LineIoctlFactory factory)
 
 void QtSerialControl::onReadyRead()
 {
+    takeAndRaise();
+}
+
+void QtSerialControl::takeAndRaise()
+{
     for (;;) {
         if (takeFromLine()) {
             raise(CommEventCode::ReceiveOverrun);
@@ -350,7 +374,7 @@ void QtSerialControl::onReadyRead()
         if (m_rThreshold > 0 && m_count >= static_cast<std::size_t>(m_rThreshold))
             raise(CommEventCode::Receive);
         // Bytes that arrived while the handler ran get no readyRead of their own.
-        if (!m_serial.isOpen() || m_serial.bytesAvailable() <= 0)
+        if (!m_serial.isOpen() || waitingBeforeBuffer() == 0)
             return;
     }
 }
@@ -387,6 +411,8 @@ void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
 
 bool QtSerialControl::takeFromPort()
 {
+    if (!m_pending.empty() && m_serial.bytesAvailable() <= 0)
+        return takeFromPending();
     const qint64 available = m_serial.bytesAvailable();
     if (available <= 0)
         return false;
@@ -412,6 +438,84 @@ bool QtSerialControl::takeFromPort()
         m_serial.skip(rest);
     }
     return true;
+}
+
+bool QtSerialControl::takeFromPending()
+{
+    const std::size_t n = std::min(m_pending.size(), kReceiveBufferSize - m_count);
+    std::copy_n(m_pending.begin(), n, m_buffer.begin() + static_cast<std::ptrdiff_t>(m_count));
+    // The observer sees the chunk whole, the bytes dropped on a full buffer included.
+    if (m_observer)
+        m_observer->bytesRead(m_pending);
+    m_count += n;
+    const bool dropped = n < m_pending.size();
+    m_pending.clear();
+    return dropped;
+}
+
+std::size_t QtSerialControl::waitingBeforeBuffer() const
+{
+    const qint64 withQt = m_serial.bytesAvailable();
+    return m_pending.size() + (withQt > 0 ? static_cast<std::size_t>(withQt) : 0);
+}
+
+void QtSerialControl::startDirectReading()
+{
+#ifndef _WIN32
+    const int fd = static_cast<int>(m_serial.handle());
+    QSocketNotifier* qtReader = nullptr;
+    int readers = 0;
+    for (QSocketNotifier* n : m_serial.findChildren<QSocketNotifier*>()) {
+        if (n->type() == QSocketNotifier::Read && n->socket() == fd && n->isEnabled()) {
+            qtReader = n;
+            ++readers;
+        }
+    }
+    // Only where Qt's reader is the one we know; otherwise everything stays with Qt.
+    if (readers != 1)
+        return;
+    qtReader->setEnabled(false);
+    m_qtReader = qtReader;
+    m_reader = new DirectReader(fd, *this);
+#endif
+}
+
+void QtSerialControl::stopDirectReading(bool handBackToQt)
+{
+    if (m_reader) {
+        m_reader->setEnabled(false);
+        // It may be the caller's caller (a handler closing the port from inside onReadable).
+        m_reader->deleteLater();
+        m_reader = nullptr;
+    }
+    if (handBackToQt && m_qtReader)
+        m_qtReader->setEnabled(true);
+    m_qtReader = nullptr;
+}
+
+void QtSerialControl::onReadable()
+{
+#ifndef _WIN32
+    if (m_qtReader && m_qtReader->isEnabled())
+        m_qtReader->setEnabled(false); // never two readers on one descriptor
+    const ssize_t n = ::read(static_cast<int>(m_serial.handle()), m_chunk.get(), kChunkSize);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (n <= 0) {
+        // A fault of the line (a device that went away above all): Qt's reader meets it on the
+        // next turn and reports it as it always has.
+        stopDirectReading(true);
+        return;
+    }
+    m_pending.insert(m_pending.end(), m_chunk.get(), m_chunk.get() + n);
+    // Inside our own handler (a nested event loop) the bytes wait, as Qt holds back readyRead;
+    // the loop below takes them when the handler returns.
+    if (m_inReadable)
+        return;
+    m_inReadable = true;
+    takeAndRaise();
+    m_inReadable = false;
+#endif
 }
 
 bool QtSerialControl::takeFromLine()
@@ -481,7 +585,9 @@ void QtSerialControl::raiseLater(std::int16_t code)
 void QtSerialControl::closePort()
 {
     m_count = 0;
+    m_pending.clear();
     m_echoRelease.stop();
+    stopDirectReading(false);
     if (!m_serial.isOpen())
         return;
     InsideCall inside(m_setterDepth);

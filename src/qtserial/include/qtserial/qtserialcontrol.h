@@ -15,7 +15,9 @@
 #include "serial/serialcontrol.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <array>
@@ -71,7 +73,30 @@ signals:
     void adapterOpened();
 
 private:
+    // Reads the descriptor itself when bytes arrive, in place of Qt's reader: no copy through
+    // QSerialPort's buffer and no readyRead signal on every chunk. Errors stay with Qt's reader.
+    class DirectReader : public QSocketNotifier
+    {
+    public:
+        DirectReader(int fd, QtSerialControl& control);
+
+    protected:
+        bool event(QEvent* e) override;
+
+    private:
+        QtSerialControl& m_control;
+    };
+
     void onReadyRead();
+    void onReadable();
+    // Takes what waits into the buffer and raises the events, until nothing more waits.
+    void takeAndRaise();
+    // Bytes read from the line and not yet in the buffer (ours, or Qt's on its own path).
+    std::size_t waitingBeforeBuffer() const;
+    bool takeFromPending();
+    void startDirectReading();
+    // handBackToQt: Qt's reader takes over the open descriptor (to meet a fault).
+    void stopDirectReading(bool handBackToQt);
     void onErrorOccurred(QSerialPort::SerialPortError error);
     // Moves what Qt holds into the buffer; true when bytes had to be dropped.
     bool takeFromPort();
@@ -100,6 +125,14 @@ private:
     bool m_closing = false;
     std::array<std::uint8_t, kReceiveBufferSize> m_buffer{};
     std::size_t m_count = 0;
+    DirectReader* m_reader = nullptr;     // a child; nullptr: Qt reads (readyRead)
+    QPointer<QSocketNotifier> m_qtReader; // Qt's own, disabled while ours reads
+    // One read takes up to this much, as Qt's does; left uninitialised, so only what reads
+    // touch is ever resident.
+    static constexpr std::size_t kChunkSize = 32768;
+    std::unique_ptr<std::uint8_t[]> m_chunk{new std::uint8_t[kChunkSize]};
+    std::vector<std::uint8_t> m_pending; // read, not yet taken into the buffer
+    bool m_inReadable = false;
     AdapterLine m_adapter;
     std::unique_ptr<LineIoctl> m_ioctl; // for the open port
     LineIoctlFactory m_ioctlFactory;
