@@ -37,25 +37,34 @@ std::string patternHex(std::uint8_t bb)
 
 std::string requestText(std::span<const std::uint8_t> frame, HexRule rule)
 {
-    std::string out;
-    out.reserve(frame.size() * 3);
+    // Filled in place, as replyText; a lone pattern letter makes the text one shorter.
+    std::string out(frame.size() * 3, ' ');
+    char* p = out.data();
     for (std::uint8_t b : frame) {
-        if (rule == HexRule::Pattern)
-            appendPattern(out, b);
-        else
-            appendFormatHex(out, b);
-        out.push_back(' ');
+        if (rule == HexRule::Pattern && b >= 10 && b <= 15) {
+            *p = kDigits[b];
+            p += 2;
+        } else {
+            p[0] = kDigits[b >> 4];
+            p[1] = kDigits[b & 0x0F];
+            p += 3;
+        }
+        p[-1] = ' ';
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
     return out;
 }
 
 std::string replyText(std::span<const std::uint8_t> bytes)
 {
-    std::string out;
-    out.reserve(bytes.size() * 3);
+    // Sized once and filled in place: this runs for every reply, and push_back per character
+    // cost more than the rest of the text.
+    std::string out(bytes.size() * 3, ' ');
+    char* p = out.data();
     for (std::uint8_t b : bytes) {
-        out.push_back(' ');
-        appendFormatHex(out, b);
+        p[1] = kDigits[b >> 4];
+        p[2] = kDigits[b & 0x0F];
+        p += 3;
     }
     return out;
 }
