@@ -6,6 +6,10 @@
 #   bench/callgrind.sh                  tool, core and libmodbus
 #   bench/callgrind.sh tool             one of them
 #   QX_CALLGRIND_COUNT=N                timed turns per contender (default 200, after 20 warm-up)
+#   QX_CALLGRIND_LINE_SPEED=BAUD        through the emulated line at BAUD (--line-speed), where the
+#                                       reply comes a character at a time: the wake-ups per
+#                                       transaction are printed too. Valgrind runs one thread at a
+#                                       time, so a slow turn may find two characters at once.
 #   QX_BENCH_BUILD=dir                  build directory (default: build)
 # Prints per transaction: the total, then the functions that cost most (inclusive), then the
 # parts named in the README's breakdown. The callgrind files stay in the printed folder.
@@ -18,6 +22,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target qx-bench-roundtrip >/dev/null
 count=${QX_CALLGRIND_COUNT:-200}
+line=()
+[ -n "${QX_CALLGRIND_LINE_SPEED:-}" ] && line=(--line-speed "$QX_CALLGRIND_LINE_SPEED")
 warmup=20
 turns=$((count + warmup))
 out=$(mktemp -d /tmp/qx-callgrind.XXXXXX)
@@ -41,6 +47,9 @@ parts=(
     'hb_shape_full'
     'replyToolTip'
     'QtSerialControl::onReadyRead'
+    'QtSerialControl::onReadable'
+    'MonitorFeed::bytesRead'
+    'QTimer::start('
     'QtSerialControl::output'
     'Transactions::OnComm'
     'Transactions::comDoOnceClick'
@@ -51,12 +60,12 @@ parts=(
 )
 
 echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), callgrind, $count timed turns + $warmup warm-up each," \
-     "instructions per transaction; files in $out"
+     "${line[*]:-fast pty,} instructions per transaction; files in $out"
 for who in "${contenders[@]}"; do
     file=$out/$who.callgrind
     valgrind --tool=callgrind --callgrind-out-file="$file" --collect-atstart=no \
         --toggle-collect='*timedTurn*' \
-        "$build/bench/qx-bench-roundtrip" --only "$who" --count "$count" --warmup "$warmup" \
+        "$build/bench/qx-bench-roundtrip" --only "$who" --count "$count" --warmup "$warmup" "${line[@]}" \
         >"$out/$who.log" 2>&1 || { echo "$who: the run failed, see $out/$who.log"; tail -5 "$out/$who.log"; }
     callgrind_annotate --inclusive=yes --threshold=100 "$file" >"$out/$who.inclusive" 2>/dev/null
     total=$(awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}' "$out/$who.inclusive")
@@ -70,6 +79,11 @@ for who in "${contenders[@]}"; do
             if (name ~ /timedTurn|main|_start|__libc|std::function|roundtrip.cpp|_M_invoke/) next;
             if (shown++ < 25) printf "  %9d  %5.1f %%  %s\n", ir / turns, 100 * ir / total, substr(name, 1, 110);
         }' "$out/$who.inclusive"
+    # Wake-ups: calls of the serial control's reader (each one read of the descriptor).
+    callgrind_annotate --tree=caller --threshold=100 "$file" 2>/dev/null |
+        awk -v turns="$turns" '/< .*QtSerialControl::DirectReader::event/ && match($0, /\(([0-9,]+)x\)/) {
+            n = substr($0, RSTART + 1, RLENGTH - 3); gsub(",", "", n); s += n }
+            END { if (s) printf "  %9.1f  reads of the line per transaction\n", s / turns }'
     echo "  -- parts"
     for part in "${parts[@]}"; do
         awk -v turns="$turns" -v total="$total" -v part="$part" '

@@ -314,8 +314,8 @@ bool QtSerialControl::input(std::vector<std::uint8_t>& out)
     out.clear();
     if (!m_serial.isOpen())
         return false;
-    // Qt holds back readyRead while a handler of ours runs a nested event loop; what came in
-    // meanwhile is waiting too.
+    // Bytes read while a handler of ours runs a nested event loop wait without an event of their
+    // own (in our reader's chunk, or in Qt's buffer on its path); they are waiting too.
     InsideCall inside(m_setterDepth);
     if (takeFromLine())
         raiseLater(CommEventCode::ReceiveOverrun);
@@ -411,7 +411,8 @@ void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
 
 bool QtSerialControl::takeFromPort()
 {
-    if (!m_pending.empty() && m_serial.bytesAvailable() <= 0)
+    // Bytes we read come before any that Qt reads after a fault handed the descriptor back.
+    if (!m_pending.empty())
         return takeFromPending();
     const qint64 available = m_serial.bytesAvailable();
     if (available <= 0)

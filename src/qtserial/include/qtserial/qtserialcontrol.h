@@ -1,10 +1,13 @@
 // The serial control over Qt SerialPort. Port n opens the device that deviceForPort names in the
 // program's directory. Received bytes wait in a fixed buffer of kReceiveBufferSize bytes; what
-// does not fit is dropped and raises ReceiveOverrun. The receive event is raised from readyRead
-// on the object's (UI) thread once at least RThreshold bytes wait, and again on every later
+// does not fit is dropped and raises ReceiveOverrun. The receive event is raised when bytes are
+// read, on the object's (UI) thread, once at least RThreshold bytes wait, and again on every later
 // arrival while they still do. A removed device closes the port and raises DeviceRemoved; other
-// faults of an open line raise LineError. The handler is only ever called from Qt's signals,
+// faults of an open line raise LineError. The handler is only ever called from the event loop,
 // never from inside one of the setters, and may call any operation, close the port included.
+// QSerialPort opens, sets up and closes the line and meets its faults; the bytes themselves are
+// read from the descriptor on a notifier of ours, and written to it directly while Qt's write
+// buffer is empty, which saves a copy, a signal and a wake-up per chunk.
 // On a real adapter each open also asks for low latency and the chosen RS-485 direction mode,
 // and the echo of each request is removed when chosen (serial/adapterline.h).
 #pragma once
