@@ -12,9 +12,13 @@
 // Each has its own simulated sensor (the same program with the same options) on its own pty,
 // because the tool holds its port exclusively; before every round all sensors get a new
 // moisture and temperature, so every reply brings fresh values and both texts change. The
-// order of the three turns changes from round to round so that each contender follows each of
-// the others equally often (turnOrder); every shown value is checked. A
-// transaction that times out (2 s for the tool and the core, libmodbus's own 0.5 s for it) or
+// order of the three turns follows a table of six rounds in which each contender takes each
+// place, and follows each of the others, equally often (turnOrder): right after the tool's turn
+// the core and libmodbus alike are slower (its window evicts their caches), and the plain
+// rotation used before put the core there twice as often as libmodbus, which flattered
+// libmodbus; each contender's median after the tool's turn and after another's is printed.
+// Every shown value is checked. A transaction that times out (2 s for the tool and the core,
+// libmodbus's own 0.5 s for it) or
 // shows a wrong value fails the run, which says how many failed, whose they were, why, and what
 // each sensor counted (requests received, answered, dropped).
 // --only NAME runs one contender, and every timed turn runs inside timedTurn(), so that
@@ -25,7 +29,10 @@
 // is printed as a figure). With --line-speed BAUD: every contender runs through an emulated cable
 // at BAUD (bench/linewire.h) that paces both directions (with --sim-paces the simulator paces its
 // own replies instead); target: the tool's median at most 100 us above libmodbus's. The line's
-// floor, (8 + 9) characters of 10 bits plus the sensor's reply delay, is printed beside it.
+// floor, (8 + 9) characters of 10 bits plus the sensor's reply delay, is printed beside it, and
+// each turn is split where the wire sees it: click to the request entering the line (to_line),
+// and the reply's last character to the end of the turn (after_reply; for the tool also to its
+// textChanged).
 #include "linewire.h"
 #include "mapform.h"
 #include "monotonic.h"
@@ -168,22 +175,29 @@ struct Expected
     return turn();
 }
 
-// Which contender takes the k-th of round i's n turns. With three, the rounds alternate between
-// the orders 0 1 2 and 0 2 1, so that over two rounds every contender follows each of the others
-// exactly once: a turn after the tool's finds the caches evicted by its window, and each of the
-// others meets that equally often (a plain rotation put the core after the tool twice as often
-// as libmodbus).
+// Which contender takes the k-th of round i's n turns. With three, six rounds go through this
+// table, in which every contender takes every place twice and follows each of the others
+// exactly three times (the last turn of a round included), never itself: a turn right after the
+// tool's finds the caches its window evicted, and a plain rotation put the core there twice as
+// often as libmodbus.
 std::size_t turnOrder(int i, std::size_t k, std::size_t n)
 {
+    static constexpr std::size_t kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {2, 1, 0},
+                                                  {1, 0, 2}, {1, 2, 0}, {2, 0, 1}};
     if (n != 3)
         return (std::size_t(i) + k) % n;
-    if (k == 0)
-        return 0;
-    return i % 2 == 0 ? k : 3 - k;
+    return kOrders[i % 6][k];
 }
 
 // Each round's moisture is its temperature plus this, so both values change every round.
 constexpr int kMoistureOffset = 1000;
+
+std::string oneDecimal(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return text;
+}
 
 // The text the window shows for a temperature register (hundredths, two integer digits).
 QString hundredths(int v)
@@ -343,14 +357,16 @@ int main(int argc, char** argv)
         // On the emulated line: click to the request entering the line, and the reply's last
         // character to the end of the turn (for the tool also to its textChanged).
         std::vector<double> toLine, afterReply, textChangedAfterReply;
+        // The round trips split by the turn before: the tool's, or another contender's.
+        std::vector<double> afterTool, afterOther;
         int timedOut = 0, wrongValue = 0;
         int failed() const { return timedOut + wrongValue; }
     };
     std::vector<Contender> contenders;
     for (Contender c :
-         {Contender{"tool", &toolSensor, toolTurn, {}, {}, {}, {}, {}, {}},
-          Contender{"core", &coreSensor, coreTurn, {}, {}, {}, {}, {}, {}},
-          Contender{"libmodbus", &modbusSensor, modbusTurn, {}, {}, {}, {}, {}, {}}}) {
+         {Contender{"tool", &toolSensor, toolTurn, {}, {}, {}, {}, {}, {}, {}, {}},
+          Contender{"core", &coreSensor, coreTurn, {}, {}, {}, {}, {}, {}, {}, {}},
+          Contender{"libmodbus", &modbusSensor, modbusTurn, {}, {}, {}, {}, {}, {}, {}, {}}}) {
         if (o.only.empty() || o.only == c.name)
             contenders.push_back(std::move(c));
     }
@@ -360,6 +376,7 @@ int main(int argc, char** argv)
         c.textChanged.reserve(std::size_t(o.count));
     }
     const std::size_t n = contenders.size();
+    const Contender* previous = nullptr; // whose turn came last
     for (int i = 0; i < o.warmup + o.count; ++i) {
         // Never the value shown now, so the text changes on every reply.
         const int value = 1000 + i % 2000;
@@ -378,10 +395,13 @@ int main(int argc, char** argv)
                                 moistureValue,
                                 value};
         for (std::size_t k = 0; k < n; ++k) {
-            Contender& c = contenders[turnOrder(i, k, n)];
+            const std::size_t who = turnOrder(i, k, n);
+            Contender& c = contenders[who];
             const Turn t = timedTurn([&] { return c.turn(expected); });
             // Like a user's next click, the next request finds the window idle.
             settleWindow();
+            const Contender* const before = previous;
+            previous = &c;
             if (t.failure == Failure::TimedOut)
                 ++c.timedOut;
             else if (t.failure == Failure::WrongValue)
@@ -389,6 +409,8 @@ int main(int argc, char** argv)
             else if (i >= o.warmup) {
                 c.wall.push_back(t.wallUs);
                 c.cpu.push_back(t.cpuUs);
+                (before && before->sensor == &toolSensor ? c.afterTool : c.afterOther)
+                    .push_back(t.wallUs);
                 if (c.sensor == &toolSensor)
                     c.textChanged.push_back(textChangedUs);
                 if (o.lineBaud > 0) {
@@ -420,6 +442,12 @@ int main(int argc, char** argv)
             report.figure(std::string(c.name) + ".textchanged.median", tc.median, "us");
             report.figure(std::string(c.name) + ".textchanged.p99", tc.p99, "us");
         }
+        if (!c.afterTool.empty() && !c.afterOther.empty())
+            report.note(std::string(c.name) + "'s median right after the tool's turn " +
+                        oneDecimal(summarize(c.afterTool).median) + " us (" +
+                        std::to_string(c.afterTool.size()) + " turns), after another's " +
+                        oneDecimal(summarize(c.afterOther).median) + " us (" +
+                        std::to_string(c.afterOther.size()) + ")");
         if (!c.toLine.empty()) {
             report.figure(std::string(c.name) + ".to_line.median", summarize(c.toLine).median,
                           "us");
