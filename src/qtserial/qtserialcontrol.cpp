@@ -266,17 +266,20 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
     // Straight to the driver when nothing of ours waits in Qt's write buffer: Qt would arm its
     // write notifier for the bytes and wake the event loop once more only to disarm it. What the
     // driver does not take, and every error, goes the Qt way, which reports it as before.
-    const std::size_t direct = writeToDriver(bytes);
-    qint64 written = static_cast<qint64>(direct);
-    if (direct < bytes.size()) {
-        const qint64 rest = m_serial.write(reinterpret_cast<const char*>(bytes.data() + direct),
-                                           static_cast<qint64>(bytes.size() - direct));
+    const DirectWrite direct = writeToDriver(bytes);
+    qint64 written = static_cast<qint64>(direct.taken);
+    if (direct.taken < bytes.size()) {
+        // Into Qt's buffer, whose write notifier hands them over once the driver has room.
+        const qint64 rest =
+            m_serial.write(reinterpret_cast<const char*>(bytes.data() + direct.taken),
+                           static_cast<qint64>(bytes.size() - direct.taken));
         if (rest > 0)
             written += rest;
-        else if (direct == 0)
+        else if (direct.taken == 0)
             written = rest;
-        // Hand the bytes to the driver now rather than on the next turn of the event loop.
-        m_serial.flush();
+        // Not into a full driver: Qt reports the refusal (EAGAIN) as the device gone.
+        if (direct.qtMustTry)
+            m_serial.flush();
     }
     if (m_observer && written > 0)
         m_observer->bytesWritten(bytes.first(static_cast<std::size_t>(written)));
@@ -292,20 +295,22 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
     return written == static_cast<qint64>(bytes.size());
 }
 
-std::size_t QtSerialControl::writeToDriver(std::span<const std::uint8_t> bytes)
+QtSerialControl::DirectWrite QtSerialControl::writeToDriver(std::span<const std::uint8_t> bytes)
 {
 #ifdef _WIN32
     (void)bytes;
-    return 0;
+    return {0, true};
 #else
     if (m_serial.bytesToWrite() > 0)
-        return 0; // behind those bytes, never before them
+        return {0, false}; // behind those bytes, never before them; Qt's notifier is armed
     const int fd = static_cast<int>(m_serial.handle());
     if (fd < 0)
-        return 0;
+        return {0, true};
     // The descriptor is non-blocking: a full driver takes part or nothing (EAGAIN).
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n >= 0)
+        return {static_cast<std::size_t>(n), false};
+    return {0, errno != EAGAIN && errno != EINTR};
 #endif
 }
 

@@ -82,6 +82,27 @@ private slots:
         QCOMPARE(m_pty->received(), all);
     }
 
+    void shouldKeepTheOrderOfWritesWhenTheDriverIsFull()
+    {
+        QVERIFY(openControl());
+        // Nobody reads the far end: the driver fills up, takes part of a write, and Qt holds the
+        // rest; a later write must queue behind it, and the transmit buffer refuses at last.
+        std::vector<std::uint8_t> sent;
+        for (int i = 0; i < 100000; ++i) {
+            const std::vector<std::uint8_t> chunk = sequence(64, static_cast<std::uint8_t>(i * 7));
+            if (!m_control->output(chunk))
+                break;
+            sent.insert(sent.end(), chunk.begin(), chunk.end());
+        }
+        QVERIFY(!sent.empty());
+        QVERIFY2(sent.size() < 64u * 100000, "the transmit buffer never filled");
+        QTRY_COMPARE_WITH_TIMEOUT(m_pty->received().size(), sent.size(), 10000);
+        QCOMPARE(m_pty->received(), sent);
+        // A full driver is no fault of the line: the port stays open and raised nothing.
+        QVERIFY(m_control->portOpen());
+        QCOMPARE(m_events, std::vector<std::int16_t>{});
+    }
+
     void shouldRaiseReceiveAtThreshold_data()
     {
         QTest::addColumn<int>("threshold");

@@ -111,9 +111,14 @@ private:
     // Echo removal on the bytes from `from` on; true when some had to be dropped.
     bool removeEcho(std::size_t from);
     bool appendToBuffer(std::span<const std::uint8_t> bytes);
-    // Writes what the driver takes at once, bypassing Qt's write buffer when it is empty; the
-    // count written (0 on any error: the caller then goes through QSerialPort).
-    std::size_t writeToDriver(std::span<const std::uint8_t> bytes);
+    struct DirectWrite
+    {
+        std::size_t taken = 0;  // bytes the driver took
+        bool qtMustTry = false; // a fault (or no descriptor): Qt writes now and reports it
+    };
+    // Writes what the driver takes at once while Qt's write buffer is empty; the rest goes to
+    // that buffer.
+    DirectWrite writeToDriver(std::span<const std::uint8_t> bytes);
     void releaseHeldEcho();
 
     std::filesystem::path m_programDir;
