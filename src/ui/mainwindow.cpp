@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -302,6 +303,8 @@ std::string MainWindow::text(Field field) const
         return widget.lineEdit->text().toStdString();
     if (widget.label)
         return widget.label->text().toStdString();
+    if (widget.plainText == m_clearPending)
+        return {};
     return widget.plainText->toPlainText().toStdString();
 }
 
@@ -317,24 +320,45 @@ void MainWindow::setText(Field field, std::string_view text)
     } else if (widget.label) {
         if (widget.label->text() != value)
             widget.label->setText(value);
-    } else {
-        // The document's own setter skips the editor's cursor and scroll bookkeeping, a good
-        // part of the cost of showing every reply. A reply finds the box the send emptied:
-        // inserting into it is what setPlainText does after clearing, without the clearing.
-        QTextDocument* document = widget.plainText->document();
-        if (document->isEmpty() && !value.isEmpty()) {
-            const bool undo = document->isUndoRedoEnabled();
-            document->setUndoRedoEnabled(false);
-            // In an edit block, so the cursor is not placed on the line before it is laid out.
-            QTextCursor cursor(document);
-            cursor.beginEditBlock();
-            cursor.insertText(value);
-            cursor.endEditBlock();
-            document->setUndoRedoEnabled(undo);
-        } else {
-            document->setPlainText(value);
+    } else if (value.isEmpty()) {
+        // A send empties the box before its request goes out; the relayout would hold the frame
+        // back, so it is done on the next turn of the event loop, before anything is painted.
+        // Reads of the field see it empty at once.
+        if (m_clearPending == nullptr && !widget.plainText->document()->isEmpty()) {
+            m_clearPending = widget.plainText;
+            QMetaObject::invokeMethod(this, &MainWindow::applyPendingClear, Qt::QueuedConnection);
         }
+    } else {
+        // A reply replaces whatever the box holds, a clear still pending included.
+        m_clearPending = nullptr;
+        fillPlainText(*widget.plainText, value);
     }
+}
+
+void MainWindow::applyPendingClear()
+{
+    if (QPlainTextEdit* box = std::exchange(m_clearPending, nullptr))
+        box->document()->setPlainText(QString());
+}
+
+void MainWindow::fillPlainText(QPlainTextEdit& box, const QString& value)
+{
+    // The document's own setter skips the editor's cursor and scroll bookkeeping, a good part
+    // of the cost of showing every reply. A reply finds the box the send emptied: inserting
+    // into it is what setPlainText does after clearing, without the clearing.
+    QTextDocument* document = box.document();
+    if (!document->isEmpty()) {
+        document->setPlainText(value);
+        return;
+    }
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    // In an edit block, so the cursor is not placed on the line before it is laid out.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.insertText(value);
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
 }
 
 void MainWindow::setTextColor(Field field, std::uint32_t rgb)

@@ -804,7 +804,8 @@ private slots:
     }
 
     // The reply text replaces what the box holds, whether the send emptied it or not, and
-    // leaves nothing to undo; the box reads back exactly the last text.
+    // leaves nothing to undo; the box reads back exactly the last text, at once, and shows it
+    // by the next turn of the event loop (a send's emptying waits for that turn).
     void replyTextReplacesTheBoxContents()
     {
         auto* state = find<QPlainTextEdit>("txtState");
@@ -814,6 +815,7 @@ private slots:
         for (const char* text : texts) {
             m_window->setText(Field::txtState, text);
             QCOMPARE(m_window->text(Field::txtState), std::string(text));
+            QCoreApplication::processEvents();
             QCOMPARE(state->toPlainText(), QString::fromLatin1(text));
             QCOMPARE(state->document()->blockCount(), 1);
             QVERIFY(!state->document()->isUndoAvailable());

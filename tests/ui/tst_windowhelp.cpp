@@ -209,6 +209,7 @@ private slots:
         m_window->setText(Field::txtState, text.toStdString());
         auto* state = m_window->control("txtState");
         QCOMPARE(QString::fromStdString(m_window->text(Field::txtState)), text);
+        QCoreApplication::processEvents(); // an emptied box is cleared on the next turn
         QCOMPARE(state->toolTip(), tip);
     }
 

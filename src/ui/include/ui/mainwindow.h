@@ -105,6 +105,8 @@ private:
     void wireHandlers();
     void startUp();
     QPushButton* button(std::string_view name) const;
+    void applyPendingClear();
+    static void fillPlainText(QPlainTextEdit& box, const QString& value);
 
     LinkState m_link;
     QtSerialControl m_serial;
@@ -125,4 +127,6 @@ private:
     int m_rateEntry = kNoEntry;
     QTimer* m_timer = nullptr;
     bool m_timerEnabled = false;
+    // The multi-line box a send has emptied whose document is cleared on the next turn.
+    QPlainTextEdit* m_clearPending = nullptr;
 };
