@@ -1,12 +1,19 @@
-// Sustained polling at 50 ms in the real window against the simulated sensor, first with no
-// line observer at all (the tool without the monitor), then with the line monitor's window open
-// and its ring already full, every request and reply arriving as a row. A tick is seen by an
-// event filter on Timer2; a reply by txtState changing to the sensor's full reply text. CPU is
-// this process's user + system time between the first and the last measured tick, per tick, so
-// it includes the monitor's framing, its rows and the repaints of both windows. Memory is the
-// resident set before the monitor is opened, once its ring of 100 000 rows has been filled with
-// real request and reply rows (through the same observer calls), and after the last tick. A
-// last run with the monitor closed again shows what counting alone costs.
+// Sustained polling at 50 ms in the real window against the simulated sensor, with no line
+// observer at all (the tool without the monitor) and with the line monitor's window open and its
+// ring already full, every request and reply arriving as a row. A tick is seen by an event
+// filter on Timer2; a reply by txtState changing to the sensor's full reply text. CPU is this
+// process's user + system time between the first and the last measured tick, per tick, so it
+// includes the monitor's framing, its rows and the repaints of both windows.
+// The comparison is made in like conditions: once the ring is full, runs with the monitor open
+// and runs without any observer alternate, kRounds of each, and the CPU ratio compares their
+// sums. A baseline measured once at the start, in a fresh process before the ring of 100 000
+// rows exists, came out 6 to 18 % cheaper than the same baseline repeated later (callgrind: 2.7 %
+// more instructions later, the rest is the bigger heap and the machine's load drifting), which
+// made the monitor look dearer than it is; that fresh run is still made and reported
+// (without.fresh), and it is where the resident set before the monitor is taken. Memory is that
+// resident set, once the ring has been filled with real request and reply rows (through the same
+// observer calls), and after the last run with the monitor open. A last run with the monitor
+// closed again shows what counting alone costs.
 // Targets: no reply lost; tick jitter p99 below 5 ms with the monitor open; CPU per tick with
 // the monitor open at most 1.2 times the tick without it; resident growth from before the
 // monitor was opened to the end below 30 MiB.
@@ -35,13 +42,24 @@
 namespace {
 
 constexpr int kIntervalMs = 50;
+// Runs of each kind, alternating, that the CPU ratio compares.
+constexpr int kRounds = 4;
 
 struct Phase
 {
     long ticks = 0;
     long replies = 0;
-    double cpuPerTickUs = 0;
-    Summary jitter;
+    double cpuUs = 0;
+    std::vector<double> jitterUs;
+
+    double cpuPerTickUs() const { return ticks ? cpuUs / double(ticks) : 0; }
+    void add(const Phase& other)
+    {
+        ticks += other.ticks;
+        replies += other.replies;
+        cpuUs += other.cpuUs;
+        jitterUs.insert(jitterUs.end(), other.jitterUs.begin(), other.jitterUs.end());
+    }
 };
 
 struct Rig
@@ -69,6 +87,7 @@ Phase poll(Rig& rig, int warm, int ticks)
     rig.window.lineEdit("txtTimerSet")->setText(QString::number(kIntervalMs));
     rig.window.button("cmdOneM")->click();
     const std::size_t first = rig.watch.count();
+    const long repliesAtFirst = rig.replies;
     const std::int64_t limit = monotonicNs() + std::int64_t(warm + ticks) * 200'000'000;
     while (rig.watch.count() < first + std::size_t(warm) && monotonicNs() < limit)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -83,16 +102,19 @@ Phase poll(Rig& rig, int warm, int ticks)
     const std::int64_t settle = monotonicNs() + 4 * kIntervalMs * 1'000'000LL;
     while (rig.replies - repliesAtStart < long(ticksAtEnd - ticksAtStart) && monotonicNs() < settle)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const long replies = rig.replies - repliesAtStart;
+    // The reply to the last request too, so that the next run does not begin with it in flight
+    // (its observer may have changed).
+    while (rig.replies - repliesAtFirst < long(rig.watch.count() - first) && monotonicNs() < settle)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
 
     Phase p;
     p.ticks = long(ticksAtEnd - ticksAtStart);
-    p.replies = rig.replies - repliesAtStart;
-    p.cpuPerTickUs = p.ticks ? (cpuEnd - cpuStart) / double(p.ticks) : 0;
-    std::vector<double> jitter;
+    p.replies = replies;
+    p.cpuUs = cpuEnd - cpuStart;
     for (std::size_t i = ticksAtStart + 1; i < ticksAtEnd; ++i)
-        jitter.push_back(
+        p.jitterUs.push_back(
             std::abs(nsToUs(rig.watch.at(i) - rig.watch.at(i - 1)) - kIntervalMs * 1000.0));
-    p.jitter = summarize(jitter);
     return p;
 }
 
@@ -100,9 +122,10 @@ void reportPhase(Report& report, const std::string& name, const Phase& p)
 {
     report.figure(name + ".ticks", double(p.ticks), "");
     report.figure(name + ".replies", double(p.replies), "");
-    report.figure(name + ".jitter.median", p.jitter.median / 1000, "ms");
-    report.figure(name + ".jitter.p99", p.jitter.p99 / 1000, "ms");
-    report.figure(name + ".cpu_per_tick", p.cpuPerTickUs, "us");
+    const Summary jitter = summarize(p.jitterUs);
+    report.figure(name + ".jitter.median", jitter.median / 1000, "ms");
+    report.figure(name + ".jitter.p99", jitter.p99 / 1000, "ms");
+    report.figure(name + ".cpu_per_tick", p.cpuPerTickUs(), "us");
 }
 
 } // namespace
@@ -157,21 +180,25 @@ int main(int argc, char** argv)
         if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
             ++replies;
     });
-    TickWatch watch(std::size_t(3 * warm + 2 * baselineTicks + tickCount) + 64);
+    const int openRound = std::max(1, tickCount / kRounds);
+    const int withoutRound = std::max(1, baselineTicks / kRounds);
+    TickWatch watch(std::size_t((2 + 2 * kRounds) * warm + 2 * baselineTicks +
+                                kRounds * (openRound + withoutRound)) +
+                    64);
     timer2->installEventFilter(&watch);
     Rig rig{window, watch, replies};
 
-    // The tool without the monitor: nothing observes the line.
+    // The tool without the monitor, fresh from start-up: nothing observes the line.
     MonitorFeed& feed = main->monitorFeed();
     main->serialControl().setLineObserver(nullptr);
-    const Phase without = poll(rig, warm, baselineTicks);
+    const Phase fresh = poll(rig, warm, baselineTicks);
     main->serialControl().setLineObserver(&feed);
     waitFor(200);
     const long rssBefore = statusKiB(0, "VmRSS");
 
     // The monitor opened, its ring filled with request and reply rows as the line gives them.
-    MonitorWindow& monitor = main->openMonitor();
-    monitor.resize(1000, 500);
+    MonitorWindow* monitor = &main->openMonitor();
+    monitor->resize(1000, 500);
     settleWindow();
     const std::vector<std::uint8_t> request{0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B};
     const std::vector<std::uint8_t> reply{0x01, 0x03, 0x04, 0x09, 0xE6, 0x08, 0x66, 0x9F, 0xB2};
@@ -182,21 +209,42 @@ int main(int argc, char** argv)
     }
     settleWindow();
     const double fillS = double(monotonicNs() - fillStart) / 1e9;
+    // The fill's last reply ends after its silence; the counts start after it.
+    waitFor(400);
     feed.resetStats();
     const long rssFull = statusKiB(0, "VmRSS");
-    const Phase with = poll(rig, warm, tickCount);
+
+    // Open and without, alternating in the same process state.
+    Phase with;
+    Phase without;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round > 0) {
+            main->serialControl().setLineObserver(&feed);
+            monitor = &main->openMonitor();
+            settleWindow();
+        }
+        with.add(poll(rig, warm, openRound));
+        monitor->close();
+        main->serialControl().setLineObserver(nullptr);
+        settleWindow();
+        without.add(poll(rig, warm, withoutRound));
+    }
+    main->serialControl().setLineObserver(&feed);
     const long rssEnd = statusKiB(0, "VmRSS");
     settleWindow();
 
     // Closed again: the monitor only counts.
-    monitor.close();
     const Phase closed = poll(rig, warm, baselineTicks);
+    waitFor(400);
 
+    reportPhase(report, "without.fresh", fresh);
     reportPhase(report, "without", without);
     reportPhase(report, "open", with);
     reportPhase(report, "closed", closed);
-    report.figure("closed.cpu_ratio",
-                  without.cpuPerTickUs > 0 ? closed.cpuPerTickUs / without.cpuPerTickUs : 0, "");
+    const double base = without.cpuPerTickUs();
+    report.figure("open.cpu_ratio_to_fresh",
+                  fresh.cpuPerTickUs() > 0 ? with.cpuPerTickUs() / fresh.cpuPerTickUs() : 0, "");
+    report.figure("closed.cpu_ratio", base > 0 ? closed.cpuPerTickUs() / base : 0, "");
     report.figure("ring.rows", double(feed.model().ring().size()), "");
     report.figure("ring.fill", fillS, "s");
     report.figure("rss.before_open", double(rssBefore), "KiB");
@@ -206,15 +254,15 @@ int main(int argc, char** argv)
     report.note("monitor counts: " + std::to_string(feed.stats().requests) + " requests, " +
                 std::to_string(feed.stats().goodReplies) +
                 " good replies; sensor: " + sim.command("frames"));
-    if (without.ticks < baselineTicks || with.ticks < tickCount || closed.ticks < baselineTicks)
+    if (fresh.ticks < baselineTicks || without.ticks < kRounds * withoutRound ||
+        with.ticks < kRounds * openRound || closed.ticks < baselineTicks)
         report.broken("not every tick came");
     report.atMost("replies_lost",
-                  double(without.ticks - without.replies + with.ticks - with.replies +
-                         closed.ticks - closed.replies),
+                  double(fresh.ticks - fresh.replies + without.ticks - without.replies +
+                         with.ticks - with.replies + closed.ticks - closed.replies),
                   0, "");
-    report.atMost("open.jitter.p99", with.jitter.p99 / 1000, 5, "ms");
-    report.atMost("cpu_ratio",
-                  without.cpuPerTickUs > 0 ? with.cpuPerTickUs / without.cpuPerTickUs : 0, 1.2, "");
+    report.atMost("open.jitter.p99", summarize(with.jitterUs).p99 / 1000, 5, "ms");
+    report.atMost("cpu_ratio", base > 0 ? with.cpuPerTickUs() / base : 0, 1.2, "");
     report.atMost("rss.growth", double(rssEnd - rssBefore), 30 * 1024, "KiB");
     return report.exitCode();
 }

@@ -6,6 +6,11 @@
 
 namespace {
 
+// Without a log nobody sees a row before the view's next batch, so a frame's end waits this long
+// beyond its silence: on a polled line the next write ends it first and the timer never wakes
+// the loop. The rows and their times are the same; they come from the stamps, not the timer.
+constexpr Micros kUnloggedSlackUs = Micros{TrafficModel::kPublishMs} * 1000 / 4;
+
 int bitsPerCharacter(const LineSettings& s)
 {
     return 1 + s.dataBits + (s.parity == Parity::None ? 0 : 1) + s.stopBits;
@@ -37,6 +42,7 @@ bool MonitorFeed::openLog(const QString& path, QString* error)
     if (!opened && error)
         *error = QString::fromLocal8Bit(m_log.error().c_str());
     updateExplaining();
+    arm();
     return opened;
 }
 
@@ -65,15 +71,20 @@ int MonitorFeed::timeoutMs() const
 
 void MonitorFeed::bytesRead(std::span<const std::uint8_t> bytes)
 {
+    const Stamp at = now();
     m_core.setSilence(
         silenceOf(m_port.lineSettings().baudRate, bitsPerCharacter(m_port.lineSettings())));
-    m_core.received(bytes, now());
+    // What fell due before these bytes ends first, as if the timer had been on time.
+    m_core.tick(at);
+    m_core.received(bytes, at);
     arm();
 }
 
 void MonitorFeed::bytesWritten(std::span<const std::uint8_t> bytes)
 {
-    m_core.sent(bytes, m_context ? m_context() : RequestContext{}, now());
+    const Stamp at = now();
+    m_core.tick(at);
+    m_core.sent(bytes, m_context ? m_context() : RequestContext{}, at);
     arm();
 }
 
@@ -104,7 +115,8 @@ void MonitorFeed::arm()
         m_timer.stop();
         return;
     }
-    const Micros wait = std::max<Micros>(0, *due - m_clock.nsecsElapsed() / 1000);
+    const Micros slack = m_log.isOpen() ? 0 : kUnloggedSlackUs;
+    const Micros wait = std::max<Micros>(0, *due + slack - m_clock.nsecsElapsed() / 1000);
     // Whole milliseconds, rounded up: a frame is never cut before its silence has passed.
     m_timer.start(static_cast<int>(std::min<Micros>((wait + 999) / 1000, 24 * 3600 * 1000)));
 }

@@ -96,6 +96,8 @@ MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(paren
     m_view->setObjectName(QStringLiteral("tblTraffic"));
     m_view->setModel(&m_feed.model());
     m_view->setItemDelegate(new TrafficDelegate(m_view));
+    // The cells draw the grid lines themselves, into the pictures they keep.
+    m_view->setShowGrid(false);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setWordWrap(false);

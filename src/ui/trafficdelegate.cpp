@@ -1,45 +1,117 @@
 #include "ui/trafficdelegate.h"
 
 #include <QPainter>
-#include <QtMath>
+#include <QWidget>
+
+namespace {
+
+constexpr int kMargin = 4;
+
+struct Cell
+{
+    QRect rect; // the whole section, grid pixels included
+    QBrush background;
+    QColor pen;
+    QColor grid;
+    QString text;
+    bool alignRight = false;
+};
+
+// The grid colour the view would draw with.
+QColor gridColor(const QStyleOptionViewItem& option)
+{
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : nullptr;
+    if (!style)
+        return option.palette.color(QPalette::Mid);
+    return QColor::fromRgba(
+        static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)));
+}
+
+void drawCell(QPainter* painter, const Cell& cell, const QFont& font, const QFontMetrics& metrics)
+{
+    const QRect& r = cell.rect;
+    painter->fillRect(r.adjusted(0, 0, -1, -1), cell.background);
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), cell.grid);
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width() - 1, 1), cell.grid);
+    if (cell.text.isEmpty())
+        return;
+    const QRect area = r.adjusted(kMargin, 0, -kMargin - 1, -1);
+    const QString shown = metrics.elidedText(cell.text, Qt::ElideRight, area.width());
+    // Whole pixels: every glyph then comes from the one cached rendering of it.
+    const int top = area.top() + qRound((area.height() - metrics.height()) / 2.0);
+    const int left =
+        cell.alignRight ? area.right() - metrics.horizontalAdvance(shown) : area.left();
+    painter->setFont(font);
+    painter->setPen(cell.pen);
+    painter->drawText(QPoint(left, top + metrics.ascent()), shown);
+}
+
+} // namespace
+
+TrafficDelegate::TrafficDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), m_pictures(kPictureBytes)
+{
+}
 
 void TrafficDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QPalette& palette = option.palette;
+    Cell cell;
+    cell.rect = option.rect;
     if (selected) {
-        painter->fillRect(option.rect, palette.brush(QPalette::Highlight));
+        cell.background = palette.brush(QPalette::Highlight);
     } else {
-        const QVariant background = index.data(Qt::BackgroundRole);
-        if (background.canConvert<QBrush>())
-            painter->fillRect(option.rect, background.value<QBrush>());
+        const QVariant tint = index.data(Qt::BackgroundRole);
+        cell.background =
+            tint.canConvert<QBrush>() ? tint.value<QBrush>() : palette.brush(QPalette::Base);
+    }
+    cell.pen = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    cell.grid = gridColor(option);
+    cell.text = index.data(Qt::DisplayRole).toString();
+    cell.alignRight = index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+
+    // An empty cell is two fills; a patterned background cannot be kept as a picture.
+    if (cell.text.isEmpty() || cell.background.style() != Qt::SolidPattern || cell.rect.isEmpty()) {
+        drawCell(painter, cell, option.font, option.fontMetrics);
+        return;
+    }
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const QString key =
+        QString::number(cell.rect.width()) + QLatin1Char('x') +
+        QString::number(cell.rect.height()) + QLatin1Char('@') + QString::number(ratio) +
+        QLatin1Char(' ') + QString::number(cell.background.color().rgba(), 16) + QLatin1Char(' ') +
+        QString::number(cell.pen.rgba(), 16) + QLatin1Char(' ') +
+        QString::number(cell.grid.rgba(), 16) + QLatin1Char(cell.alignRight ? 'r' : 'l') +
+        option.font.key() + QLatin1Char('|') + cell.text;
+    if (const QImage* picture = m_pictures.object(key)) {
+        painter->drawImage(cell.rect.topLeft(), *picture);
+        return;
+    }
+    const std::size_t hash = qHash(key);
+    if (!m_seen.contains(hash)) {
+        if (m_seen.size() >= kSeenCells)
+            m_seen.clear();
+        m_seen.insert(hash);
+        drawCell(painter, cell, option.font, option.fontMetrics);
+        return;
     }
 
-    const QString shown = index.data(Qt::DisplayRole).toString();
-    if (shown.isEmpty())
-        return;
-    const int margin = 4;
-    const QRect cell = option.rect.adjusted(margin, 0, -margin, 0);
-    // Cut to the cell once, so a long explanation costs only the glyphs that show.
-    const QString key = QString::number(cell.width()) + QLatin1Char('|') + shown;
-    auto found = m_texts.constFind(key);
-    if (found == m_texts.constEnd()) {
-        if (m_texts.size() >= kCachedTexts)
-            m_texts.clear();
-        QStaticText text(option.fontMetrics.elidedText(shown, Qt::ElideRight, cell.width()));
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), option.font);
-        found = m_texts.insert(key, text);
+    // Drawn with the view's resolution, so that the text has the size it has in the view.
+    QImage picture(cell.rect.size() * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    if (const QWidget* widget = option.widget) {
+        picture.setDotsPerMeterX(qRound(widget->logicalDpiX() / 0.0254));
+        picture.setDotsPerMeterY(qRound(widget->logicalDpiY() / 0.0254));
     }
-    const QStaticText& text = found.value();
-    // Whole pixels: every glyph then comes from the one cached rendering of it.
-    const int top = cell.top() + qRound((cell.height() - text.size().height()) / 2);
-    int left = cell.left();
-    if (index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight)
-        left = cell.right() - qCeil(text.size().width());
-    // The text is already cut to the cell, so it needs no clipping.
-    painter->setFont(option.font);
-    painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawStaticText(QPoint(left, top), text);
+    {
+        QPainter p(&picture);
+        Cell local = cell;
+        local.rect.moveTopLeft(QPoint(0, 0));
+        drawCell(&p, local, option.font, option.fontMetrics);
+    }
+    painter->drawImage(cell.rect.topLeft(), picture);
+    m_pictures.insert(key, new QImage(picture), picture.sizeInBytes());
 }

@@ -2,9 +2,11 @@
 // (the control's LineObserver), stamps it with the steady and the wall clock, frames and judges
 // it with LineMonitorCore, and hands each row to the traffic log and, while rows are kept (the
 // monitor window is open), to the table model. One timer ends frames after their silence and
-// requests after their time-out. Counting runs from start-up; while rows are not kept and no
-// log is written the rows carry no explanation and go nowhere. It never calls the serial
-// control from the observer calls and changes nothing the window shows.
+// requests after their time-out; each chunk first ends what fell due before it, so the timer
+// only matters once the line goes quiet, and without a log it waits a quarter of the view's
+// batch longer (a polled line then never wakes it). Counting runs from start-up; while rows are not
+// kept and no log is written the rows carry no explanation and go nowhere. It never calls the
+// serial control from the observer calls and changes nothing the window shows.
 #pragma once
 
 #include "linemonitor/lineanalyser.h"

@@ -1,12 +1,15 @@
-// Paints the monitor's cells cheaply: each distinct text is cut to its cell's width and laid
-// out once (a QStaticText, kept by the text and the width) and then only drawn. A full table
-// repaints every visible cell each time new rows arrive, and laying out the long Chinese
-// explanations again each time would cost more than the whole rest of a poll; on a steady line most
-// rows repeat the texts of the rows before them, so a new row mostly costs its time stamps.
+// Paints the monitor's cells cheaply. Once the ring is full every batch of new rows repaints
+// every visible cell, and drawing the texts glyph by glyph is nearly all of that. On a steady
+// line most cells repeat cells drawn before (the same request, station and function, often the
+// same reply), so a cell drawn a second time is kept as its finished picture (background, text
+// cut to the cell, grid line) and from then on costs one copy of pixels. A cell seen once, such
+// as a time stamp, is drawn directly and kept nowhere. The view draws no grid of its own: each
+// cell draws its right and bottom line in the grid's colour, on the pixels the view's grid uses.
 #pragma once
 
-#include <QHash>
-#include <QStaticText>
+#include <QCache>
+#include <QImage>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 class TrafficDelegate : public QStyledItemDelegate
@@ -14,14 +17,17 @@ class TrafficDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    // Texts whose layout is kept; a table shows far fewer at once.
-    static constexpr int kCachedTexts = 2048;
+    // Pictures kept, least recently used dropped first: a table's repeating cells fit many times.
+    static constexpr qsizetype kPictureBytes = 1 << 20;
+    // Cells remembered as seen once, before the set starts again.
+    static constexpr qsizetype kSeenCells = 8192;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TrafficDelegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
 private:
-    mutable QHash<QString, QStaticText> m_texts;
+    mutable QCache<QString, QImage> m_pictures;
+    mutable QSet<std::size_t> m_seen;
 };
