@@ -55,6 +55,47 @@ QPushButton* addButton(QHBoxLayout* row, const QString& text, const char* name)
 
 } // namespace
 
+// Holds the statistics label apart from the window's layout. A label's new text asks its
+// parent's layout to run again, which here would be the whole window's, once a second; held
+// here, a new count only repaints the line, and the window is laid out again only when the text
+// needs another number of lines at its width.
+class MonitorWindow::StatsLine : public QWidget
+{
+public:
+    explicit StatsLine(QLabel* label) : m_label(label)
+    {
+        label->setParent(this);
+        setSizePolicy(label->sizePolicy());
+    }
+
+    QSize sizeHint() const override { return m_label->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_label->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return m_label->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return m_label->heightForWidth(width); }
+
+    // After a new text.
+    void fit()
+    {
+        const int need = m_label->heightForWidth(width());
+        if (need != m_need) {
+            m_need = need;
+            updateGeometry();
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        m_label->setGeometry(rect());
+        m_need = m_label->heightForWidth(width());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QLabel* m_label;
+    int m_need = -1;
+};
+
 MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(parent), m_feed(feed)
 {
     setObjectName(QStringLiteral("monitorWindow"));
@@ -70,7 +111,8 @@ MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(paren
     // Its width does not hold the window's narrowest size, and a new count needs no new layout.
     m_stats->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_stats->setWordWrap(true);
-    statsRow->addWidget(m_stats, 1);
+    m_statsLine = new StatsLine(m_stats);
+    statsRow->addWidget(m_statsLine, 1);
     m_latency = new QLabel;
     m_latency->setObjectName(QStringLiteral("lblLatencyStatus"));
     statsRow->addWidget(m_latency);
@@ -195,8 +237,10 @@ void MonitorWindow::hideEvent(QHideEvent* event)
 
 void MonitorWindow::updateStats()
 {
-    if (isVisible())
-        m_stats->setText(statsText(m_feed.stats()));
+    if (!isVisible())
+        return;
+    m_stats->setText(statsText(m_feed.stats()));
+    m_statsLine->fit();
 }
 
 void MonitorWindow::saveGeometryToSettings() const

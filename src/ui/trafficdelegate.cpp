@@ -47,6 +47,26 @@ void drawCell(QPainter* painter, const Cell& cell, const QFont& font, const QFon
     painter->drawText(QPoint(left, top + metrics.ascent()), shown);
 }
 
+// What makes a cell's picture: its size and resolution, colours, alignment and text. Numbers go
+// in as characters of their own, which costs no formatting.
+QString pictureKey(const Cell& cell, qreal ratio)
+{
+    const auto add32 = [](QString& key, quint32 v) {
+        key.append(QChar(char16_t(v >> 16))).append(QChar(char16_t(v & 0xFFFF)));
+    };
+    QString key;
+    key.reserve(cell.text.size() + 12);
+    add32(key, quint32(cell.rect.width()));
+    add32(key, quint32(cell.rect.height()));
+    add32(key, quint32(qRound(ratio * 100)));
+    add32(key, cell.background.color().rgba());
+    add32(key, cell.pen.rgba());
+    add32(key, cell.grid.rgba());
+    key.append(QChar(cell.alignRight ? u'r' : u'l'));
+    key.append(cell.text);
+    return key;
+}
+
 } // namespace
 
 TrafficDelegate::TrafficDelegate(QObject* parent)
@@ -79,13 +99,13 @@ void TrafficDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         return;
     }
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-    const QString key =
-        QString::number(cell.rect.width()) + QLatin1Char('x') +
-        QString::number(cell.rect.height()) + QLatin1Char('@') + QString::number(ratio) +
-        QLatin1Char(' ') + QString::number(cell.background.color().rgba(), 16) + QLatin1Char(' ') +
-        QString::number(cell.pen.rgba(), 16) + QLatin1Char(' ') +
-        QString::number(cell.grid.rgba(), 16) + QLatin1Char(cell.alignRight ? 'r' : 'l') +
-        option.font.key() + QLatin1Char('|') + cell.text;
+    // The pictures hold one font's glyphs.
+    if (option.font != m_font) {
+        m_pictures.clear();
+        m_seen.clear();
+        m_font = option.font;
+    }
+    const QString key = pictureKey(cell, ratio);
     if (const QImage* picture = m_pictures.object(key)) {
         painter->drawImage(cell.rect.topLeft(), *picture);
         return;

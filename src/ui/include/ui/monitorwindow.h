@@ -45,6 +45,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    class StatsLine;
+
     void updateStats();
     void copySelection();
     void saveWithDialog();
@@ -52,6 +54,7 @@ private:
 
     MonitorFeed& m_feed;
     QLabel* m_stats = nullptr;
+    StatsLine* m_statsLine = nullptr;
     QLabel* m_latency = nullptr;
     QPushButton* m_pause = nullptr;
     QSpinBox* m_timeout = nullptr;

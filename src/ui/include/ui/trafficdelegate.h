@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QCache>
+#include <QFont>
 #include <QImage>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -18,7 +19,7 @@ class TrafficDelegate : public QStyledItemDelegate
 
 public:
     // Pictures kept, least recently used dropped first: a table's repeating cells fit many times.
-    static constexpr qsizetype kPictureBytes = 1 << 20;
+    static constexpr qsizetype kPictureBytes = 512 * 1024;
     // Cells remembered as seen once, before the set starts again.
     static constexpr qsizetype kSeenCells = 8192;
 
@@ -30,4 +31,5 @@ public:
 private:
     mutable QCache<QString, QImage> m_pictures;
     mutable QSet<std::size_t> m_seen;
+    mutable QFont m_font;
 };
