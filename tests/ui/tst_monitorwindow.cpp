@@ -1,9 +1,10 @@
 // The line monitor's window on the real main window over a pseudo-terminal, the test playing
 // the sensor: counting from start-up with the monitor never opened, rows kept only while it is
 // open, pause (rows counted, view still), clear, copy, save as text and CSV, the settable
-// time-out, the latency status place, its size and place kept between runs, and the command
-// line (--monitor, --traffic-log with a file that cannot be opened). The request and reply
-// bytes are literals; their CRCs come from the bitwise reference.
+// time-out (also when the next request leaves before it is noticed), the latency status place, its
+// size and place kept between runs, and the command line (--monitor, --traffic-log with a file that
+// cannot be opened). The request and reply bytes are literals; their CRCs come from the bitwise
+// reference.
 #include "linemonitor/rowtext.h"
 #include "modalcloser.h"
 #include "programdir.h"
@@ -231,6 +232,27 @@ private slots:
                     .toString()
                     .startsWith(QStringLiteral("无请求等待应答")));
         QTRY_COMPARE(m_window->text(txtValue(1)), std::string("21.50"));
+    }
+
+    void shouldCountTheTimeOutWhenTheNextRequestLeavesFirst()
+    {
+        // Without a log the time-out may be noticed only when the next request leaves; the row
+        // still tells the time-out, at its time, and comes before the next request.
+        m_window->openMonitor();
+        inMonitor<QSpinBox>("spinTimeout")->setValue(100);
+        poll(false);
+        QTest::qWait(150);
+        poll();
+        QTRY_COMPARE(stats().goodReplies, std::uint64_t(1));
+        QCOMPARE(stats().noReply, std::uint64_t(1));
+        QTRY_COMPARE(rows(), 4);
+        const TrafficModel& model = m_window->monitorFeed().model();
+        QCOMPARE(model.index(1, int(Column::Explanation)).data().toString(),
+                 QStringLiteral("无应答：100 ms内未收到应答"));
+        QCOMPARE(model.index(1, int(Column::SinceRequest)).data().toString(),
+                 QStringLiteral("100.0"));
+        QCOMPARE(model.index(2, int(Column::Direction)).data().toString(), QStringLiteral("发"));
+        QCOMPARE(model.index(3, int(Column::Bytes)).data().toString(), hex(kReply));
     }
 
     void shouldShowTheLatencyStatus()
