@@ -73,9 +73,15 @@ public:
     bool hasHeightForWidth() const override { return m_label->hasHeightForWidth(); }
     int heightForWidth(int width) const override { return m_label->heightForWidth(width); }
 
-    // After a new text.
+    // After a new text. A text that fits one line at this width, as the one before did, needs
+    // no new layout.
     void fit()
     {
+        const bool oneLine = m_label->fontMetrics().horizontalAdvance(m_label->text()) <=
+                             m_label->contentsRect().width();
+        if (oneLine && m_oneLine)
+            return;
+        m_oneLine = oneLine;
         const int need = m_label->heightForWidth(width());
         if (need != m_need) {
             m_need = need;
@@ -88,12 +94,14 @@ protected:
     {
         m_label->setGeometry(rect());
         m_need = m_label->heightForWidth(width());
+        m_oneLine = false;
         QWidget::resizeEvent(event);
     }
 
 private:
     QLabel* m_label;
     int m_need = -1;
+    bool m_oneLine = false;
 };
 
 MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(parent), m_feed(feed)
