@@ -14,6 +14,9 @@
 // resident set, once the ring has been filled with real request and reply rows (through the same
 // observer calls), and after the last run with the monitor open. A last run with the monitor
 // closed again shows what counting alone costs.
+// The simulated sensor answers with fixed values, so every reply row repeats the one before; with
+// --moving it is given new values before every tick, as in qx-bench-polling, so that every reply
+// row differs (the CPU of those commands is taken out of the ticks').
 // Targets: no reply lost; tick jitter p99 below 5 ms with the monitor open; CPU per tick with
 // the monitor open at most 1.2 times the tick without it; resident growth from before the
 // monitor was opened to the end below 30 MiB.
@@ -42,8 +45,11 @@
 namespace {
 
 constexpr int kIntervalMs = 50;
-// Runs of each kind, alternating, that the CPU ratio compares.
-constexpr int kRounds = 4;
+// Runs of each kind, alternating, that the CPU ratio compares: short, so that a burst of load
+// from elsewhere on the machine falls on both kinds alike.
+constexpr int kRounds = 8;
+// Ticks let pass before each of those runs, the window's open or close repaint among them.
+constexpr int kRoundWarm = 20;
 
 struct Phase
 {
@@ -67,6 +73,8 @@ struct Rig
     ToolWindow& window;
     TickWatch& watch;
     long& replies;
+    // CPU time spent telling the sensor new values (--moving), taken out of the ticks' CPU.
+    const std::int64_t& commandCpuNs;
 };
 
 void waitFor(int ms)
@@ -91,12 +99,12 @@ Phase poll(Rig& rig, int warm, int ticks)
     const std::int64_t limit = monotonicNs() + std::int64_t(warm + ticks) * 200'000'000;
     while (rig.watch.count() < first + std::size_t(warm) && monotonicNs() < limit)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double cpuStart = ownCpuUs();
+    const double cpuStart = ownCpuUs() - nsToUs(rig.commandCpuNs);
     const std::size_t ticksAtStart = rig.watch.count();
     const long repliesAtStart = rig.replies;
     while (rig.watch.count() < ticksAtStart + std::size_t(ticks) && monotonicNs() < limit)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double cpuEnd = ownCpuUs();
+    const double cpuEnd = ownCpuUs() - nsToUs(rig.commandCpuNs);
     const std::size_t ticksAtEnd = rig.watch.count();
     rig.window.button("cmdStopOnce")->click();
     const std::int64_t settle = monotonicNs() + 4 * kIntervalMs * 1'000'000LL;
@@ -134,6 +142,7 @@ int main(int argc, char** argv)
 {
     int tickCount = 600;
     int baselineTicks = -1;
+    bool moving = false;
     std::string simPath = QX_SIM_PATH;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -143,8 +152,11 @@ int main(int argc, char** argv)
             baselineTicks = std::atoi(argv[++i]);
         else if (a == "--sim" && i + 1 < argc)
             simPath = argv[++i];
+        else if (a == "--moving")
+            moving = true;
         else {
-            std::fprintf(stderr, "usage: %s [--ticks N] [--baseline-ticks N] [--sim PATH]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--ticks N] [--baseline-ticks N] [--moving] [--sim PATH]\n",
                          argv[0]);
             return 2;
         }
@@ -158,7 +170,10 @@ int main(int argc, char** argv)
 
     SimChild sim;
     std::string error;
-    if (!sim.start(simPath, {"--fixed", "--control"}, error)) {
+    if (!sim.start(simPath,
+                   moving ? std::vector<std::string>{"--control"}
+                          : std::vector<std::string>{"--fixed", "--control"},
+                   error)) {
         report.broken(error);
         return report.exitCode();
     }
@@ -182,11 +197,25 @@ int main(int argc, char** argv)
     });
     const int openRound = std::max(1, tickCount / kRounds);
     const int withoutRound = std::max(1, baselineTicks / kRounds);
-    TickWatch watch(std::size_t((2 + 2 * kRounds) * warm + 2 * baselineTicks +
+    // With --moving, new values on every tick, as a moving sensor's: every reply then differs.
+    std::int64_t commandCpuNs = 0;
+    bool commandsTaken = true;
+    TickWatch watch(std::size_t(2 * warm + 2 * kRounds * kRoundWarm + 2 * baselineTicks +
                                 kRounds * (openRound + withoutRound)) +
-                    64);
+                        64,
+                    [&](std::size_t tick) {
+                        if (!moving)
+                            return;
+                        const std::int64_t c0 = threadCpuNs();
+                        const int value = 1000 + int(tick % 2000);
+                        commandsTaken =
+                            commandsTaken &&
+                            sim.command("set 0 " + std::to_string(value + 1000)) == "ok" &&
+                            sim.command("set 1 " + std::to_string(value)) == "ok";
+                        commandCpuNs += threadCpuNs() - c0;
+                    });
     timer2->installEventFilter(&watch);
-    Rig rig{window, watch, replies};
+    Rig rig{window, watch, replies, commandCpuNs};
 
     // The tool without the monitor, fresh from start-up: nothing observes the line.
     MonitorFeed& feed = main->monitorFeed();
@@ -217,17 +246,23 @@ int main(int argc, char** argv)
     // Open and without, alternating in the same process state.
     Phase with;
     Phase without;
+    std::string rounds;
     for (int round = 0; round < kRounds; ++round) {
         if (round > 0) {
             main->serialControl().setLineObserver(&feed);
             monitor = &main->openMonitor();
             settleWindow();
         }
-        with.add(poll(rig, warm, openRound));
+        const Phase open = poll(rig, kRoundWarm, openRound);
+        with.add(open);
         monitor->close();
         main->serialControl().setLineObserver(nullptr);
         settleWindow();
-        without.add(poll(rig, warm, withoutRound));
+        const Phase bare = poll(rig, kRoundWarm, withoutRound);
+        without.add(bare);
+        char pair[48];
+        std::snprintf(pair, sizeof pair, " %.0f/%.0f", open.cpuPerTickUs(), bare.cpuPerTickUs());
+        rounds += pair;
     }
     main->serialControl().setLineObserver(&feed);
     const long rssEnd = statusKiB(0, "VmRSS");
@@ -251,12 +286,15 @@ int main(int argc, char** argv)
     report.figure("rss.ring_full", double(rssFull), "KiB");
     report.figure("rss.end", double(rssEnd), "KiB");
     report.figure("rss.growth_after_full", double(rssEnd - rssFull), "KiB");
+    report.note("rounds, CPU per tick open/without (us):" + rounds);
     report.note("monitor counts: " + std::to_string(feed.stats().requests) + " requests, " +
                 std::to_string(feed.stats().goodReplies) +
                 " good replies; sensor: " + sim.command("frames"));
     if (fresh.ticks < baselineTicks || without.ticks < kRounds * withoutRound ||
         with.ticks < kRounds * openRound || closed.ticks < baselineTicks)
         report.broken("not every tick came");
+    if (!commandsTaken)
+        report.broken("the sensor did not take its new values");
     report.atMost("replies_lost",
                   double(fresh.ticks - fresh.replies + without.ticks - without.replies +
                          with.ticks - with.replies + closed.ticks - closed.replies),
