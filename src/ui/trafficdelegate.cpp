@@ -1,5 +1,8 @@
 #include "ui/trafficdelegate.h"
 
+#include "linemonitor/rowtext.h"
+
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QWidget>
 
@@ -67,6 +70,41 @@ QString pictureKey(const Cell& cell, qreal ratio)
     return key;
 }
 
+// The cell's kept picture; made the second time the cell is drawn, none the first time.
+const QImage* keptPicture(QCache<QString, QImage>& pictures, QSet<std::size_t>& seen,
+                          const Cell& cell, qreal ratio, const QStyleOptionViewItem& option)
+{
+    const QString key = pictureKey(cell, ratio);
+    if (const QImage* picture = pictures.object(key))
+        return picture;
+    const std::size_t hash = qHash(key);
+    if (!seen.contains(hash)) {
+        if (seen.size() >= TrafficDelegate::kSeenCells)
+            seen.clear();
+        seen.insert(hash);
+        return nullptr;
+    }
+
+    // Drawn with the view's resolution, so that the text has the size it has in the view.
+    auto* picture = new QImage(cell.rect.size() * ratio, QImage::Format_RGB32);
+    picture->setDevicePixelRatio(ratio);
+    if (const QWidget* widget = option.widget) {
+        picture->setDotsPerMeterX(qRound(widget->logicalDpiX() / 0.0254));
+        picture->setDotsPerMeterY(qRound(widget->logicalDpiY() / 0.0254));
+    }
+    {
+        QPainter p(picture);
+        Cell local = cell;
+        local.rect.moveTopLeft(QPoint(0, 0));
+        drawCell(&p, local, option.font, option.fontMetrics);
+    }
+    const qsizetype bytes = picture->sizeInBytes();
+    // Too big to keep is drawn directly instead.
+    if (!pictures.insert(key, picture, bytes))
+        return nullptr;
+    return pictures.object(key);
+}
+
 } // namespace
 
 TrafficDelegate::TrafficDelegate(QObject* parent)
@@ -105,33 +143,30 @@ void TrafficDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         m_seen.clear();
         m_font = option.font;
     }
-    const QString key = pictureKey(cell, ratio);
-    if (const QImage* picture = m_pictures.object(key)) {
+    if (const QImage* picture = keptPicture(m_pictures, m_seen, cell, ratio, option)) {
         painter->drawImage(cell.rect.topLeft(), *picture);
         return;
     }
-    const std::size_t hash = qHash(key);
-    if (!m_seen.contains(hash)) {
-        if (m_seen.size() >= kSeenCells)
-            m_seen.clear();
-        m_seen.insert(hash);
-        drawCell(painter, cell, option.font, option.fontMetrics);
-        return;
+    // A time stamp differs from the one before in its milliseconds: the part before them is kept
+    // like any other cell, and the milliseconds are drawn on it where the whole text puts them.
+    const qsizetype dot = cell.text.lastIndexOf(QLatin1Char('.'));
+    const QRect area = cell.rect.adjusted(kMargin, 0, -kMargin - 1, -1);
+    if (index.column() == int(Column::Time) && !cell.alignRight && dot > 0 &&
+        option.fontMetrics.horizontalAdvance(cell.text) <= area.width()) {
+        Cell head = cell;
+        head.text = cell.text.left(dot);
+        if (const QImage* picture = keptPicture(m_pictures, m_seen, head, ratio, option)) {
+            painter->drawImage(cell.rect.topLeft(), *picture);
+            const QFontMetricsF metrics(option.font, option.widget);
+            const int top =
+                area.top() + qRound((area.height() - option.fontMetrics.height()) / 2.0);
+            painter->setFont(option.font);
+            painter->setPen(cell.pen);
+            painter->drawText(QPointF(area.left() + metrics.horizontalAdvance(head.text),
+                                      top + option.fontMetrics.ascent()),
+                              cell.text.mid(dot));
+            return;
+        }
     }
-
-    // Drawn with the view's resolution, so that the text has the size it has in the view.
-    QImage picture(cell.rect.size() * ratio, QImage::Format_RGB32);
-    picture.setDevicePixelRatio(ratio);
-    if (const QWidget* widget = option.widget) {
-        picture.setDotsPerMeterX(qRound(widget->logicalDpiX() / 0.0254));
-        picture.setDotsPerMeterY(qRound(widget->logicalDpiY() / 0.0254));
-    }
-    {
-        QPainter p(&picture);
-        Cell local = cell;
-        local.rect.moveTopLeft(QPoint(0, 0));
-        drawCell(&p, local, option.font, option.fontMetrics);
-    }
-    painter->drawImage(cell.rect.topLeft(), picture);
-    m_pictures.insert(key, new QImage(picture), picture.sizeInBytes());
+    drawCell(painter, cell, option.font, option.fontMetrics);
 }

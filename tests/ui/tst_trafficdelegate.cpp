@@ -1,6 +1,7 @@
 // The monitor's cell painter against itself unkept: a table painted from the pictures it keeps
 // looks, pixel for pixel, as the same table drawn cell by cell by a painter that has kept
-// nothing, through repaints, a selection, a new text in a kept cell, a tint and a new width.
+// nothing, through repaints, a selection, a new text in a kept cell, new time stamps, a tint and
+// a new width.
 #include "ui/trafficdelegate.h"
 
 #include <QApplication>
@@ -13,7 +14,8 @@
 
 namespace {
 
-// A table as the monitor shows it: repeating request and reply cells, one right-aligned column.
+// A table as the monitor shows it: time stamps first, repeating request and reply cells, one
+// right-aligned column.
 std::unique_ptr<QStandardItemModel> trafficLike()
 {
     auto model = std::make_unique<QStandardItemModel>(6, 3);
@@ -45,11 +47,8 @@ struct Table
         view.resize(520, 200);
         view.show();
     }
-    QImage picture()
-    {
-        view.viewport()->repaint();
-        return view.viewport()->grab().toImage();
-    }
+    // One paint of every cell.
+    QImage picture() { return view.viewport()->grab().toImage(); }
     // Painted by a painter that has seen nothing yet, so every cell is drawn directly.
     QImage direct()
     {
@@ -102,6 +101,10 @@ private slots:
 
         model->setData(model->index(2, 2), QStringLiteral("无应答：1000 ms内未收到应答"));
         asFresh("a new text in a kept cell");
+        // Time stamps seen once each: the part before the milliseconds is kept and shared.
+        for (int r = 0; r < 6; ++r)
+            model->setData(model->index(r, 0), QStringLiteral("10:04:06.%1").arg(200 + r));
+        asFresh("new time stamps");
         model->setData(model->index(3, 2), QBrush(QColor(255, 222, 222)), Qt::BackgroundRole);
         asFresh("a tinted row");
         kept.view.setColumnWidth(0, 70);
