@@ -6,11 +6,12 @@
 // includes the monitor's framing, its rows and the repaints of both windows.
 // The comparison is made in like conditions: once the ring is full, runs with the monitor open
 // and runs without any observer alternate, kRounds of each, and the CPU ratio compares their
-// sums. A baseline measured once at the start, in a fresh process before the ring of 100 000
-// rows exists, came out 6 to 18 % cheaper than the same baseline repeated later (callgrind: 2.7 %
-// more instructions later, the rest is the bigger heap and the machine's load drifting), which
-// made the monitor look dearer than it is; that fresh run is still made and reported
-// (without.fresh), and it is where the resident set before the monitor is taken. Memory is that
+// sums. A baseline measured once, at the start, in a fresh process before the ring of 100 000
+// rows exists, and then compared with the monitor open minutes later, is exposed to the load
+// drifting meanwhile and to the grown heap: the same baseline repeated later differed from it
+// by -17 to +26 % (median +6 %) in 14 runs on the shared machine, with 1 to 3 % more
+// instructions (callgrind). That fresh run is still made and reported (without.fresh), and the
+// resident set before the monitor is taken after it. Memory is that
 // resident set, once the ring has been filled with real request and reply rows (through the same
 // observer calls), and after the last run with the monitor open. A last run with the monitor
 // closed again shows what counting alone costs.
