@@ -191,11 +191,7 @@ int main(int argc, char** argv)
         return report.exitCode();
     }
     long replies = 0;
-    QObject::connect(state, &QPlainTextEdit::textChanged, state, [&] {
-        const QString text = state->toPlainText();
-        if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
-            ++replies;
-    });
+    countWholeReplies(*state, replies);
     const int openRound = std::max(1, tickCount / kRounds);
     const int withoutRound = std::max(1, baselineTicks / kRounds);
     // With --moving, new values on every tick, as a moving sensor's: every reply then differs.

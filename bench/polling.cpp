@@ -66,13 +66,8 @@ int main(int argc, char** argv)
         report.broken("the window has no cmdOneM, cmdStopOnce, txtTimerSet, txtState or Timer2");
         return report.exitCode();
     }
-    // A whole reply to the default read of two registers: nine bytes, " 01 03 04 ...".
     long replies = 0;
-    QObject::connect(state, &QPlainTextEdit::textChanged, state, [&] {
-        const QString text = state->toPlainText();
-        if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
-            ++replies;
-    });
+    countWholeReplies(*state, replies);
     // New values on every tick, never the ones shown now; the sensor has taken them before
     // the tick's request is sent.
     std::int64_t commandCpuNs = 0;

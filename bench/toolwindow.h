@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,6 +27,10 @@ public:
 private:
     std::unique_ptr<QWidget> m_window;
 };
+
+// Counts into `replies` every whole reply to the default read of two registers that `state`
+// (txtState) shows: nine bytes, " 01 03 04 ...".
+void countWholeReplies(QPlainTextEdit& state, long& replies);
 
 // Runs what is pending (repaints above all) until the event loop has nothing left to do.
 void settleWindow();

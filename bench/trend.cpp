@@ -217,11 +217,7 @@ int main(int argc, char** argv)
     trend->setSpan(TrendWindow::Span::All);
     settleWindow();
     long replies = 0;
-    QObject::connect(state, &QPlainTextEdit::textChanged, state, [&] {
-        const QString text = state->toPlainText();
-        if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
-            ++replies;
-    });
+    countWholeReplies(*state, replies);
     long redraws = 0;
     QObject::connect(trend->plot(), &QCustomPlot::afterReplot, trend, [&] { ++redraws; });
     const int warm = 20;
