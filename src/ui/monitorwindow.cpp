@@ -1,6 +1,7 @@
 #include "ui/monitorwindow.h"
 
 #include "linemonitor/rowtext.h"
+#include "ui/captionlabel.h"
 #include "ui/monitorfeed.h"
 #include "ui/toolsettings.h"
 #include "ui/trafficdelegate.h"
@@ -113,9 +114,17 @@ MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(paren
     setAttribute(Qt::WA_QuitOnClose, false);
 
     auto* statsRow = new QHBoxLayout;
-    m_stats = new QLabel;
+    // Drawn from glyph tiles and laid out once a count: selecting text would need Qt's text
+    // control, which lays the line out again in every paint. Its menu copies it instead.
+    m_stats = new CaptionLabel;
     m_stats->setObjectName(QStringLiteral("lblTrafficStats"));
-    m_stats->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_stats->setTextFormat(Qt::PlainText);
+    m_stats->setAutoFillBackground(true);
+    m_stats->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copyStats = new QAction(QStringLiteral("复制统计"), m_stats);
+    connect(copyStats, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(m_stats->text()); });
+    m_stats->addAction(copyStats);
     // Its width does not hold the window's narrowest size, and a new count needs no new layout.
     m_stats->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_stats->setWordWrap(true);

@@ -238,37 +238,55 @@ private slots:
     void labelLooksLikeQLabel_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("centred");
+        QTest::addColumn<int>("align");
         QTest::addColumn<int>("width");
-        QTest::newRow("counter") << "0" << true << 57;
-        QTest::newRow("wide counter") << "123456" << true << 49;
-        QTest::newRow("left caption") << "MODBUS" << false << 80;
-        QTest::newRow("too wide, wraps") << "1234567890 1234567890" << false << 60;
-        QTest::newRow("Chinese") << "定时时长(ms)" << false << 81;
+        QTest::addColumn<int>("height");
+        const int top = Qt::AlignLeft | Qt::AlignTop, centred = Qt::AlignHCenter | Qt::AlignTop;
+        const int middle = Qt::AlignLeft | Qt::AlignVCenter;
+        const QString stats = QStringLiteral(
+            "请求 1024　正常应答 1000　CRC错误 7　异常应答 3　站号或长度不符 2　无应答 12");
+        QTest::newRow("counter") << "0" << centred << 57 << 17;
+        QTest::newRow("wide counter") << "123456" << centred << 49 << 17;
+        QTest::newRow("left caption") << "MODBUS" << top << 80 << 17;
+        QTest::newRow("too wide, wraps") << "1234567890 1234567890" << top << 60 << 17;
+        QTest::newRow("Chinese") << "定时时长(ms)" << top << 81 << 17;
+        QTest::newRow("caption, middle") << "MODBUS" << middle << 80 << 24;
+        QTest::newRow("statistics line") << stats << middle << 700 << 25;
+        QTest::newRow("statistics, wrapped") << stats << middle << 180 << 90;
+        QTest::newRow("statistics, cut short") << stats << middle << 180 << 30;
+        QTest::newRow("statistics, top") << stats << top << 250 << 60;
     }
     void labelLooksLikeQLabel()
     {
         QFETCH(QString, text);
-        QFETCH(bool, centred);
+        QFETCH(int, align);
         QFETCH(int, width);
+        QFETCH(int, height);
         CaptionLabel caption;
         QLabel plain;
         for (QLabel* label : {static_cast<QLabel*>(&caption), &plain}) {
             label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
-            label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+            label->setAlignment(Qt::Alignment(align));
             label->setAutoFillBackground(true);
             QPalette palette = label->palette();
             palette.setColor(QPalette::Window, QColor(224, 224, 224));
             label->setPalette(palette);
-            label->resize(width, 17);
+            label->resize(width, height);
         }
-        // A counter counts up through every width it has.
-        for (int n = 0; n < 3000; n += text == "0" ? 7 : 3000) {
-            const QString shown = text == "0" ? QString::number(n) : text;
-            caption.setText(shown);
-            plain.setText(shown);
-            QCOMPARE(differing(caption.grab().toImage(), plain.grab().toImage()), 0);
+        // A counter counts up through every width it has; the statistics line through its
+        // counts, each text twice, as its kept layout is drawn again.
+        const bool counter = text == "0";
+        for (int n = 0; n < 3000; n += counter ? 7 : 1000) {
+            const QString shown =
+                counter ? QString::number(n) : QString(text).replace("7", QString::number(n));
+            for (int again = 0; again < 2; ++again) {
+                caption.setText(shown);
+                plain.setText(shown);
+                const QImage a = caption.grab().toImage(), b = plain.grab().toImage();
+                QVERIFY(a != QImage(a.size(), a.format()));
+                QCOMPARE(differing(a, b), 0);
+            }
         }
     }
 

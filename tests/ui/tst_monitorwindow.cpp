@@ -137,9 +137,16 @@ private slots:
                     .data()
                     .toString()
                     .endsWith(QStringLiteral("值：水分25.00%，温度21.50℃")));
-        QCOMPARE(inMonitor<QLabel>("lblTrafficStats")->text(),
-                 QStringLiteral(
-                     "请求 3　正常应答 3　CRC错误 0　异常应答 0　站号或长度不符 0　无应答 0"));
+        const QString counted =
+            QStringLiteral("请求 3　正常应答 3　CRC错误 0　异常应答 0　站号或长度不符 0　无应答 0");
+        QCOMPARE(inMonitor<QLabel>("lblTrafficStats")->text(), counted);
+        // The line's menu copies it.
+        const QList<QAction*> menu = inMonitor<QLabel>("lblTrafficStats")->actions();
+        QCOMPARE(menu.size(), 1);
+        QCOMPARE(menu.front()->text(), QStringLiteral("复制统计"));
+        QGuiApplication::clipboard()->clear();
+        menu.front()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), counted);
 
         // Closed, it counts on but keeps no rows.
         m_window->monitorWindow()->close();
