@@ -1,6 +1,7 @@
 #include "ui/trafficdelegate.h"
 
 #include "linemonitor/rowtext.h"
+#include "ui/glyphtiles.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -31,6 +32,21 @@ QColor gridColor(const QStyleOptionViewItem& option)
         static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)));
 }
 
+// One line of text with its baseline's left end at `baseline`, on the cell's ground: copied from
+// glyph tiles where the text allows it, which is Qt's pixels without its per-glyph blending.
+void drawLine(QPainter* painter, const QString& text, const QPointF& baseline, const QFont& font,
+              const Cell& cell)
+{
+    GlyphTiles& tiles = GlyphTiles::shared();
+    if (cell.background.style() == Qt::SolidPattern && tiles.prepareLine(text, font) &&
+        tiles.drawLine(*painter, baseline - QPointF(0, tiles.lineAscent()), cell.pen,
+                       cell.background.color()))
+        return;
+    painter->setFont(font);
+    painter->setPen(cell.pen);
+    painter->drawText(baseline, text);
+}
+
 void drawCell(QPainter* painter, const Cell& cell, const QFont& font, const QFontMetrics& metrics)
 {
     const QRect& r = cell.rect;
@@ -45,9 +61,7 @@ void drawCell(QPainter* painter, const Cell& cell, const QFont& font, const QFon
     const int top = area.top() + qRound((area.height() - metrics.height()) / 2.0);
     const int left =
         cell.alignRight ? area.right() - metrics.horizontalAdvance(shown) : area.left();
-    painter->setFont(font);
-    painter->setPen(cell.pen);
-    painter->drawText(QPoint(left, top + metrics.ascent()), shown);
+    drawLine(painter, shown, QPointF(left, top + metrics.ascent()), font, cell);
 }
 
 // What makes a cell's picture: its size and resolution, colours, alignment and text. Numbers go
@@ -160,11 +174,10 @@ void TrafficDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             const QFontMetricsF metrics(option.font, option.widget);
             const int top =
                 area.top() + qRound((area.height() - option.fontMetrics.height()) / 2.0);
-            painter->setFont(option.font);
-            painter->setPen(cell.pen);
-            painter->drawText(QPointF(area.left() + metrics.horizontalAdvance(head.text),
-                                      top + option.fontMetrics.ascent()),
-                              cell.text.mid(dot));
+            drawLine(painter, cell.text.mid(dot),
+                     QPointF(area.left() + metrics.horizontalAdvance(head.text),
+                             top + option.fontMetrics.ascent()),
+                     option.font, cell);
             return;
         }
     }
