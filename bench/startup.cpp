@@ -2,10 +2,12 @@
 // shown frame) is started repeatedly from a program directory with comm.set and a port link to
 // the simulated sensor; exec to shown is our stamp before posix_spawn to the probe's. Peak
 // resident memory comes from wait4 for the probe, and from VmHWM for the real qx7719k-tool,
-// started the same way and ended once its CPU time has stopped moving.
+// started the same way and ended once its CPU time has stopped moving: the whole resident set,
+// anonymous pages and every file-backed page mapped (program, libraries, locale, caches).
 // What the settled tool's resident memory holds is printed beside it: anonymous pages, file
-// pages, and of those the font files' (which a fault maps together with the neighbouring pages
-// already in the page cache, so they move with what other programs have read of those files).
+// pages, and of those the font files'. The tool reads its fonts rather than mapping them, so the
+// last is 0 unless a face was mapped after all; a mapped font file's pages come in together with
+// the cached pages around each glyph read, so they move with what other programs have read.
 // Targets: median exec-to-shown below 150 ms; peak RSS below 40 MiB.
 #include "childprocess.h"
 #include "countoption.h"
