@@ -42,9 +42,7 @@ FT_Error openFontFile(FT_Library library, const char* path, FT_Long index, FT_Fa
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return FT_Err_Cannot_Open_Resource;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return FT_Err_Cannot_Open_Resource;

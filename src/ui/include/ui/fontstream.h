@@ -2,8 +2,10 @@
 // by its path; every glyph then faults in its page of the file, and the kernel maps the cached
 // pages around it too (64 KiB for each glyph of a CJK face, scattered over 16 MiB of outlines).
 // Read instead, a face holds only the bytes FreeType asks for: the same bytes, so the same glyphs
-// and pixels. The tool's FT_New_Face (fontstream.cpp, pulled into every program that links qxui)
-// takes the place of FreeType's own, so Qt's font engine opens every face this way.
+// and pixels. What FreeType keeps of a face it now keeps in its heap (a CJK face's cmap and local
+// subroutines, about 1.4 MiB), and each open face holds a descriptor. The tool's FT_New_Face
+// (fontstream.cpp, pulled into every program that links qxui) takes the place of FreeType's own,
+// so Qt's font engine opens every face this way.
 #pragma once
 
 #include <ft2build.h>
