@@ -77,7 +77,7 @@ void MonitorFeed::bytesRead(std::span<const std::uint8_t> bytes)
     // What fell due before these bytes ends first, as if the timer had been on time.
     m_core.tick(at);
     m_core.received(bytes, at);
-    arm();
+    arm(ArmFor::Read);
 }
 
 void MonitorFeed::bytesWritten(std::span<const std::uint8_t> bytes)
@@ -108,7 +108,7 @@ void MonitorFeed::onTimer()
     arm();
 }
 
-void MonitorFeed::arm()
+void MonitorFeed::arm(ArmFor why)
 {
     const std::optional<Micros> due = m_core.deadline();
     if (!due) {
@@ -116,9 +116,21 @@ void MonitorFeed::arm()
         return;
     }
     const Micros slack = m_log.isOpen() ? 0 : kUnloggedSlackUs;
-    const Micros wait = std::max<Micros>(0, *due + slack - m_clock.nsecsElapsed() / 1000);
+    const Micros nowUs = m_clock.nsecsElapsed() / 1000;
+    const Micros latest = *due + slack;
+    // A reply comes a character at a time, and each one moves the frame's end a little later.
+    // Restarting the timer for each costs more than the byte itself, so a timer that fires at
+    // most an eighth of the slack early, and so never before the silence after these bytes, is
+    // kept: the frame has ended by then, and its row carries the reads' stamps either way. A
+    // write and the timer itself always set it exactly, so the next poll still moves it on.
+    if (why == ArmFor::Read && m_timer.isActive() && m_firesAtUs <= latest &&
+        latest - m_firesAtUs < slack / 8)
+        return;
+    const Micros wait = std::max<Micros>(0, latest - nowUs);
     // Whole milliseconds, rounded up: a frame is never cut before its silence has passed.
-    m_timer.start(static_cast<int>(std::min<Micros>((wait + 999) / 1000, 24 * 3600 * 1000)));
+    const Micros ms = std::min<Micros>((wait + 999) / 1000, 24 * 3600 * 1000);
+    m_firesAtUs = nowUs + ms * 1000;
+    m_timer.start(static_cast<int>(ms));
 }
 
 void MonitorFeed::updateExplaining()

@@ -4,9 +4,11 @@
 // monitor window is open), to the table model. One timer ends frames after their silence and
 // requests after their time-out; each chunk first ends what fell due before it, so the timer
 // only matters once the line goes quiet, and without a log it waits a quarter of the view's
-// batch longer (a polled line then never wakes it). Counting runs from start-up; while rows are not
-// kept and no log is written the rows carry no explanation and go nowhere. It never calls the
-// serial control from the observer calls and changes nothing the window shows.
+// batch longer (a polled line then never wakes it); while a frame grows by a character at a
+// time the timer is not set anew for each one unless it would fire too early. Counting runs
+// from start-up; while rows are not kept and no log is written the rows carry no explanation
+// and go nowhere. It never calls the serial control from the observer calls and changes
+// nothing the window shows.
 #pragma once
 
 #include "linemonitor/lineanalyser.h"
@@ -60,7 +62,14 @@ private:
     Stamp now() const;
     void onRow(TrafficRow&& row);
     void onTimer();
-    void arm();
+    // Sets the timer for what falls due next; after a read it may keep a timer that fires a
+    // little early (see monitorfeed.cpp).
+    enum class ArmFor
+    {
+        Other,
+        Read,
+    };
+    void arm(ArmFor why = ArmFor::Other);
     void updateExplaining();
 
     QtSerialControl& m_port;
@@ -70,5 +79,6 @@ private:
     TrafficLog m_log;
     QElapsedTimer m_clock;
     QTimer m_timer;
+    Micros m_firesAtUs = 0; // when the running timer fires, on m_clock
     bool m_keeping = false;
 };
