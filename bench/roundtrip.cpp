@@ -32,7 +32,9 @@
 // floor, (8 + 9) characters of 10 bits plus the sensor's reply delay, is printed beside it, and
 // each turn is split where the wire sees it: click to the request entering the line (to_line),
 // and the reply's last character to the end of the turn (after_reply; for the tool also to its
-// textChanged).
+// textChanged), and for the tool and the core to the serial layer's read of it (read.after_reply,
+// seen through an observer that stamps each read and hands it on to the line monitor unchanged:
+// what the receive path adds before the reply handler runs).
 #include "linewire.h"
 #include "mapform.h"
 #include "monotonic.h"
@@ -46,8 +48,10 @@
 #include <QApplication>
 
 #include "qtserial/qtserialcontrol.h"
+#include "serial/lineobserver.h"
 #include "serial/linkstate.h"
 #include "transactions/transactions.h"
+#include "ui/mainwindow.h"
 
 #include <array>
 #include <cmath>
@@ -142,6 +146,38 @@ struct Sensor
         return sim.command("set 0 " + std::to_string(moisture)) == "ok" &&
                sim.command("set 1 " + std::to_string(temperature)) == "ok";
     }
+};
+
+// Stamps every read of a serial control and hands the bytes on, unchanged, to the observer that
+// was there (the tool's line monitor), which it puts back when it goes.
+class ReadStamp : public LineObserver
+{
+public:
+    explicit ReadStamp(QtSerialControl& port, LineObserver* next) : m_port(port), m_next(next)
+    {
+        m_port.setLineObserver(this);
+    }
+    ~ReadStamp() override { m_port.setLineObserver(m_next); }
+    ReadStamp(const ReadStamp&) = delete;
+    ReadStamp& operator=(const ReadStamp&) = delete;
+
+    void bytesRead(std::span<const std::uint8_t> bytes) override
+    {
+        lastReadNs = monotonicNs();
+        if (m_next)
+            m_next->bytesRead(bytes);
+    }
+    void bytesWritten(std::span<const std::uint8_t> bytes) override
+    {
+        if (m_next)
+            m_next->bytesWritten(bytes);
+    }
+
+    std::int64_t lastReadNs = 0;
+
+private:
+    QtSerialControl& m_port;
+    LineObserver* m_next;
 };
 
 // Why a turn failed.
@@ -252,6 +288,19 @@ int main(int argc, char** argv)
     serial.setInputMode(InputMode::Binary);
     link.CommOK = true;
 
+    // On the emulated line: when the tool's and the core's serial layers read the reply's last
+    // character.
+    auto* main = qobject_cast<MainWindow*>(window.widget());
+    if (!main) {
+        report.broken("the tool's window is not a MainWindow");
+        return report.exitCode();
+    }
+    std::unique_ptr<ReadStamp> toolReads, coreReads;
+    if (o.lineBaud > 0) {
+        toolReads = std::make_unique<ReadStamp>(main->serialControl(), &main->monitorFeed());
+        coreReads = std::make_unique<ReadStamp>(serial, nullptr);
+    }
+
     modbus_t* ctx = modbus_new_rtu(modbusSensor.device().c_str(), baud, 'N', 8, 1);
     if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
         report.broken(std::string("libmodbus: ") + modbus_strerror(errno));
@@ -356,7 +405,7 @@ int main(int argc, char** argv)
         std::vector<double> wall, cpu, textChanged;
         // On the emulated line: click to the request entering the line, and the reply's last
         // character to the end of the turn (for the tool also to its textChanged).
-        std::vector<double> toLine, afterReply, textChangedAfterReply;
+        std::vector<double> toLine, afterReply, textChangedAfterReply, readAfterReply;
         // The round trips split by the turn before: the tool's, or another contender's.
         std::vector<double> afterTool, afterOther;
         int timedOut = 0, wrongValue = 0;
@@ -364,9 +413,9 @@ int main(int argc, char** argv)
     };
     std::vector<Contender> contenders;
     for (Contender c :
-         {Contender{"tool", &toolSensor, toolTurn, {}, {}, {}, {}, {}, {}, {}, {}},
-          Contender{"core", &coreSensor, coreTurn, {}, {}, {}, {}, {}, {}, {}, {}},
-          Contender{"libmodbus", &modbusSensor, modbusTurn, {}, {}, {}, {}, {}, {}, {}, {}}}) {
+         {Contender{"tool", &toolSensor, toolTurn, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+          Contender{"core", &coreSensor, coreTurn, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+          Contender{"libmodbus", &modbusSensor, modbusTurn, {}, {}, {}, {}, {}, {}, {}, {}, {}}}) {
         if (o.only.empty() || o.only == c.name)
             contenders.push_back(std::move(c));
     }
@@ -420,6 +469,12 @@ int main(int argc, char** argv)
                     if (c.sensor == &toolSensor)
                         c.textChangedAfterReply.push_back(
                             nsToUs(textChangedAt - wire.lastToMasterNs()));
+                    const ReadStamp* reads = c.sensor == &toolSensor   ? toolReads.get()
+                                             : c.sensor == &coreSensor ? coreReads.get()
+                                                                       : nullptr;
+                    if (reads)
+                        c.readAfterReply.push_back(
+                            nsToUs(reads->lastReadNs - wire.lastToMasterNs()));
                 }
             }
         }
@@ -454,6 +509,9 @@ int main(int argc, char** argv)
             report.figure(std::string(c.name) + ".after_reply.median",
                           summarize(c.afterReply).median, "us");
         }
+        if (!c.readAfterReply.empty())
+            report.figure(std::string(c.name) + ".read.after_reply.median",
+                          summarize(c.readAfterReply).median, "us");
         if (!c.textChangedAfterReply.empty())
             report.figure(std::string(c.name) + ".textchanged.after_reply.median",
                           summarize(c.textChangedAfterReply).median, "us");
