@@ -31,6 +31,31 @@ void TextBox::paintGround(QPainter& painter, const QPaintEvent* event) const
     }
 }
 
+const QImage& TextBox::groundPicture(const QStyleOptionFrame& panel, const QBrush& ground)
+{
+    const GroundKey key{size(),
+                        devicePixelRatio(),
+                        ground,
+                        panel.palette.cacheKey(),
+                        quint32(panel.state),
+                        panel.lineWidth,
+                        panel.midLineWidth,
+                        int(panel.features),
+                        int(panel.direction),
+                        style()};
+    if (!m_groundPicture.isNull() && m_groundKey == key)
+        return m_groundPicture;
+    // Painted as paintGround and the style paint them on the window, so with their pixels.
+    m_groundPicture = QImage(size() * key.ratio, QImage::Format_RGB32);
+    m_groundPicture.setDevicePixelRatio(key.ratio);
+    QPainter painter(&m_groundPicture);
+    painter.fillRect(rect(), ground);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.end();
+    m_groundKey = key;
+    return m_groundPicture;
+}
+
 void TextBox::paintByQt(QPaintEvent* event)
 {
     if (m_paintsGround) {
@@ -100,8 +125,16 @@ void TextBox::paintEvent(QPaintEvent* event)
         lineRect.topLeft() - QPoint(scroll, qRound(tiles.lineAscent()) - metrics.ascent());
 
     QPainter painter(this);
-    paintGround(painter, event);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QWidget* container = m_paintsGround ? parentWidget() : nullptr;
+    const QBrush* containerGround =
+        container ? &container->palette().brush(container->backgroundRole()) : nullptr;
+    if (containerGround && containerGround->style() == Qt::SolidPattern) {
+        // One opaque copy in place of a fill and a blended panel.
+        painter.drawImage(QPoint(0, 0), groundPicture(panel, *containerGround));
+    } else {
+        paintGround(painter, event);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    }
     painter.setClipRect(r);
     const QColor colour = palette().color(QPalette::Text);
     painter.setPen(colour);

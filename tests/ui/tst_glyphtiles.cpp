@@ -320,6 +320,21 @@ private slots:
                 edit->selectAll();
         }
         QCOMPARE(differing(withBox.grab().toImage(), withPlain.grab().toImage()), 0);
+        // The next values, on the ground the box keeps a picture of, and on a new ground.
+        for (const char* value : {"-3.07", "99.99"}) {
+            for (QLineEdit* edit : {static_cast<QLineEdit*>(box), plain}) {
+                edit->setText(QString::fromLatin1(value));
+                if (selected)
+                    edit->selectAll();
+            }
+            QCOMPARE(differing(withBox.grab().toImage(), withPlain.grab().toImage()), 0);
+        }
+        for (QWidget* container : {&withBox, &withPlain}) {
+            QPalette palette = container->palette();
+            palette.setColor(QPalette::Window, QColor(200, 210, 220));
+            container->setPalette(palette);
+        }
+        QCOMPARE(differing(withBox.grab().toImage(), withPlain.grab().toImage()), 0);
     }
 
     void lampLooksLikeQLabel_data()

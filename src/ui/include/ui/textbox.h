@@ -3,9 +3,13 @@
 // same pixels; in every other state, and wherever a tile cannot be exact, Qt draws it.
 #pragma once
 
+#include <QBrush>
+#include <QImage>
 #include <QLineEdit>
 
 class QPainter;
+class QStyle;
+class QStyleOptionFrame;
 
 class TextBox : public QLineEdit
 {
@@ -21,8 +25,28 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Everything the container's ground and the box's panel look like depends on.
+    struct GroundKey
+    {
+        QSize size;
+        qreal ratio = 0;
+        QBrush ground;
+        qint64 palette = 0;
+        quint32 state = 0;
+        int lineWidth = 0;
+        int midLineWidth = 0;
+        int features = 0;
+        int direction = 0;
+        const QStyle* style = nullptr;
+        bool operator==(const GroundKey&) const = default;
+    };
+
     void paintGround(QPainter& painter, const QPaintEvent* event) const;
     void paintByQt(QPaintEvent* event);
+    // The ground and the panel in one opaque picture, drawn once per look.
+    const QImage& groundPicture(const QStyleOptionFrame& panel, const QBrush& ground);
 
     bool m_paintsGround = false;
+    QImage m_groundPicture;
+    GroundKey m_groundKey;
 };
