@@ -251,7 +251,20 @@ bool GlyphTiles::prepareLine(const QString& text, const QFont& font)
 bool GlyphTiles::drawLine(QPainter& painter, const QPointF& lineStart, const QColor& colour,
                           const QColor& ground)
 {
-    return m_lineCount > 0 && begin(painter, colour, ground) &&
-           place(m_lineRawFont, m_lineGlyphs, m_linePositions, m_lineCount, lineStart) &&
-           finish(painter);
+    if (m_lineCount == 0 || !begin(painter, colour, ground) ||
+        !place(m_lineRawFont, m_lineGlyphs, m_linePositions, m_lineCount, lineStart))
+        return false;
+    if (finish(painter))
+        return true;
+    // Two glyphs share a pixel, which Qt blends twice: Qt draws the glyphs already placed,
+    // as its own layout would, without the layout.
+    QGlyphRun run;
+    run.setRawFont(m_lineRawFont);
+    run.setGlyphIndexes(QList<quint32>(m_lineGlyphs, m_lineGlyphs + m_lineCount));
+    run.setPositions(QList<QPointF>(m_linePositions, m_linePositions + m_lineCount));
+    const QPen pen = painter.pen();
+    painter.setPen(colour);
+    painter.drawGlyphRun(lineStart, run);
+    painter.setPen(pen);
+    return true;
 }

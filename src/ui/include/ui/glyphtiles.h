@@ -33,7 +33,8 @@ public:
     // laying it out: false for any text or font whose layout does more than map characters to
     // one face's glyphs and advance by them. Then its width and ascent, as the line's
     // naturalTextWidth() and ascent(), and drawLine() draws it with the line's top left at
-    // `lineStart`.
+    // `lineStart`; where two of its glyphs share a pixel, Qt draws its glyphs, still without
+    // a layout.
     bool prepareLine(const QString& text, const QFont& font);
     qreal lineWidth() const { return m_lineWidth; }
     qreal lineAscent() const { return m_lineRawFont.ascent(); }
