@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <limits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -57,6 +58,59 @@ bool wholePixelShift(const QTransform& t)
 {
     return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
            t.dy() == std::floor(t.dy());
+}
+
+// Where a painter paints into an image in place: the image, if its pixels may be written
+// directly (an unshared image of a 32-bit opaque-capable format), or null.
+QImage* writableTarget(QPainter& painter)
+{
+    QPaintDevice* device = painter.paintEngine()->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+        !image->isDetached() || image->devicePixelRatio() != 1.0)
+        return nullptr;
+    return image;
+}
+
+// Whether two rows of tile pixels cover a pixel both.
+bool sharedPixel(const QRgb* a, const QRgb* b, int width)
+{
+    int x = 0;
+    QRgb both = 0;
+#ifdef __SSE2__
+    __m128i common = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4)
+        common = _mm_or_si128(
+            common, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))));
+    both = QRgb(_mm_movemask_epi8(_mm_cmpeq_epi8(common, _mm_setzero_si128())) != 0xffff);
+#endif
+    for (; x < width; ++x)
+        both |= a[x] & b[x];
+    return both != 0;
+}
+
+// Copies a row of tile pixels onto the image where the tile covers a pixel (not 0).
+void copyCovered(QRgb* to, const QRgb* from, int width)
+{
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+        const __m128i uncovered = _mm_cmpeq_epi32(f, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_or_si128(f, _mm_and_si128(t, uncovered)));
+    }
+#endif
+    for (; x < width; ++x) {
+        if (from[x] != 0)
+            to[x] = from[x];
+    }
 }
 
 } // namespace
@@ -157,10 +211,71 @@ bool GlyphTiles::place(const QRawFont& font, const quint32* glyphs, const QPoint
     return true;
 }
 
+bool GlyphTiles::finishInPlace(QPainter& painter, QImage& target)
+{
+    QVarLengthArray<const QRgb*, 64> firstRows;
+    QVarLengthArray<qsizetype, 64> strides;
+    for (const Placed& p : m_placed) {
+        firstRows.append(reinterpret_cast<const QRgb*>(p.tile.image.constBits()));
+        strides.append(p.tile.image.bytesPerLine() / qsizetype(sizeof(QRgb)));
+    }
+    // Two tiles that cover one pixel refuse the text, as in finish(). Tiles come from left to
+    // right, more or less: the leftmost edge of those still to come ends the search early.
+    const qsizetype n = m_placed.size();
+    QVarLengthArray<int, 64> leftmostFrom(n + 1);
+    leftmostFrom[n] = std::numeric_limits<int>::max();
+    for (qsizetype i = n - 1; i >= 0; --i)
+        leftmostFrom[i] = std::min(leftmostFrom[i + 1], m_placed[i].rect.left());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QRect& a = m_placed[i].rect;
+        for (qsizetype j = i + 1; j < n && leftmostFrom[j] <= a.right(); ++j) {
+            const QRect& b = m_placed[j].rect;
+            const int left = std::max(a.left(), b.left());
+            const int right = std::min(a.right(), b.right());
+            const int top = std::max(a.top(), b.top());
+            const int bottom = std::min(a.bottom(), b.bottom());
+            if (left > right || top > bottom)
+                continue;
+            const QRgb* rowA = firstRows[i] + (top - a.top()) * strides[i] + (left - a.left());
+            const QRgb* rowB = firstRows[j] + (top - b.top()) * strides[j] + (left - b.left());
+            for (int y = top; y <= bottom; ++y, rowA += strides[i], rowB += strides[j]) {
+                if (sharedPixel(rowA, rowB, right - left + 1))
+                    return false;
+            }
+        }
+    }
+    // What the painter may touch, in the image's pixels: the system clip (the region being
+    // repainted) and the painter's own clip.
+    const QRect whole = target.rect();
+    QRegion allowed = painter.paintEngine()->systemClip();
+    allowed = allowed.isEmpty() ? QRegion(whole) : allowed & whole;
+    if (painter.hasClipping())
+        allowed &= m_toDevice.map(painter.clipRegion());
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    for (qsizetype i = 0; i < m_placed.size(); ++i) {
+        const QRect& r = m_placed[i].rect;
+        for (const QRect& clip : allowed) {
+            const QRect part = r & clip;
+            if (part.isEmpty())
+                continue;
+            const QRgb* from =
+                firstRows[i] + (part.top() - r.top()) * strides[i] + (part.left() - r.left());
+            for (int y = part.top(); y <= part.bottom(); ++y, from += strides[i])
+                copyCovered(reinterpret_cast<QRgb*>(bits + y * stride) + part.left(), from,
+                            part.width());
+        }
+    }
+    return true;
+}
+
 bool GlyphTiles::finish(QPainter& painter)
 {
     if (m_placed.isEmpty())
         return true;
+    // Straight into the image the painter paints on: no picture of the line to build and blend.
+    if (QImage* target = writableTarget(painter))
+        return finishInPlace(painter, *target);
     QRect all;
     for (const Placed& p : m_placed)
         all |= p.rect;

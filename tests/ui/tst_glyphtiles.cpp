@@ -123,6 +123,63 @@ private slots:
         }
     }
 
+    // A clip that cuts through glyphs, in one piece or two: the tiles leave what Qt leaves.
+    void tilesKeepToTheClip_data()
+    {
+        QTest::addColumn<QRegion>("clip");
+        QTest::newRow("through the middle") << QRegion(33, 0, 61, 48);
+        QTest::newRow("two pieces") << (QRegion(0, 0, 41, 9) + QRegion(71, 9, 50, 40));
+    }
+    void tilesKeepToTheClip()
+    {
+        QFETCH(QRegion, clip);
+        const Laid laid(" 01 03 04 09 C4 FF 38 CB 70", fontOf({}, 9));
+        QImage byQt = ground(Qt::white), byTiles = ground(Qt::white);
+        {
+            QPainter painter(&byQt);
+            painter.setClipRegion(clip);
+            painter.setPen(Qt::black);
+            laid.layout.draw(&painter, QPointF(10, 4));
+        }
+        bool drawn = false;
+        {
+            QPainter painter(&byTiles);
+            painter.translate(3, 2);
+            painter.setClipRegion(clip.translated(-3, -2));
+            drawn = GlyphTiles().draw(painter, laid.layout, QPointF(7, 2), Qt::black, Qt::white);
+        }
+        QVERIFY(drawn);
+        QVERIFY2(byQt != ground(Qt::white), "the clip left nothing of the text");
+        QCOMPARE(differing(byQt, byTiles), 0);
+    }
+
+    // A repaint of part of a box, in one piece or two, as when only what a reply changed is
+    // painted: outside the part, nothing is drawn.
+    void partOfABoxLooksLikeQt_data()
+    {
+        QTest::addColumn<QRegion>("part");
+        QTest::newRow("through the text") << QRegion(40, 0, 57, 40);
+        QTest::newRow("two pieces across the text")
+            << (QRegion(20, 0, 31, 40) + QRegion(90, 10, 45, 30));
+    }
+    void partOfABoxLooksLikeQt()
+    {
+        QFETCH(QRegion, part);
+        const QString text = " 01 03 04 09 C4 FF 38 CB 70";
+        PlainTextBox box(text);
+        QPlainTextEdit plain(text);
+        QImage a(777, 57, QImage::Format_RGB32), b(777, 57, QImage::Format_RGB32);
+        a.fill(Qt::magenta);
+        b.fill(Qt::magenta);
+        for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&box), &plain})
+            edit->resize(777, 57);
+        const QPoint at = part.boundingRect().topLeft();
+        box.viewport()->render(&a, at, part);
+        plain.viewport()->render(&b, at, part);
+        QVERIFY(a.pixel(at) != QColor(Qt::magenta).rgb());
+        QCOMPARE(differing(a, b), 0);
+    }
+
     void refusesWhereTilesCannotBeExact_data()
     {
         QTest::addColumn<qreal>("scale");

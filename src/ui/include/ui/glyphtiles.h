@@ -82,6 +82,7 @@ private:
     bool place(const QRawFont& font, const quint32* glyphs, const QPointF* positions,
                qsizetype count, const QPointF& origin);
     bool finish(QPainter& painter);
+    bool finishInPlace(QPainter& painter, QImage& target);
 
     QHash<Key, Tile> m_tiles;
     QVarLengthArray<Placed, 64> m_placed;
