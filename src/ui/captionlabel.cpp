@@ -55,9 +55,8 @@ void CaptionLabel::paintEvent(QPaintEvent* event)
                                 box.y() + topOffset(align, box.height(), tiles.lineHeight()));
         const QRectF bounds(lineStart, QSizeF(tiles.lineWidth(), tiles.lineHeight()));
         QPainter painter(this);
-        if (!box.contains(bounds))
-            painter.setClipRect(box, Qt::IntersectClip);
-        if (tiles.drawLine(painter, lineStart, ink.color(), ground.color()))
+        if (tiles.drawLine(painter, lineStart, ink.color(), ground.color(),
+                           box.contains(bounds) ? QRect() : box.toRect()))
             return;
         painter.end();
         QLabel::paintEvent(event);
@@ -113,7 +112,6 @@ bool CaptionLabel::drawLaidOut(const QRectF& box, const QColor& ink, const QColo
     const QPointF origin(box.x(), box.y() + topOffset(align, box.height(), m_laidHeight));
     const QRectF bounds(origin, QSizeF(m_laidNaturalWidth, m_laidHeight));
     QPainter painter(this);
-    if (!box.contains(bounds))
-        painter.setClipRect(box, Qt::IntersectClip);
-    return GlyphTiles::shared().draw(painter, *m_layout, origin, ink, ground);
+    return GlyphTiles::shared().draw(painter, *m_layout, origin, ink, ground,
+                                     box.contains(bounds) ? QRect() : box.toRect());
 }

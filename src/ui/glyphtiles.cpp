@@ -75,6 +75,24 @@ QImage* writableTarget(QPainter& painter)
     return image;
 }
 
+// The painter bounded by a valid clip rectangle as well, and as it was again afterwards.
+class ClipTo
+{
+public:
+    ClipTo(QPainter& painter, const QRect& clip) : m_painter(painter)
+    {
+        m_painter.save();
+        if (clip.isValid())
+            m_painter.setClipRect(clip, Qt::IntersectClip);
+    }
+    ~ClipTo() { m_painter.restore(); }
+    ClipTo(const ClipTo&) = delete;
+    ClipTo& operator=(const ClipTo&) = delete;
+
+private:
+    QPainter& m_painter;
+};
+
 // Whether two rows of tile pixels cover a pixel both.
 bool sharedPixel(const QRgb* a, const QRgb* b, int width)
 {
@@ -211,7 +229,7 @@ bool GlyphTiles::place(const QRawFont& font, const quint32* glyphs, const QPoint
     return true;
 }
 
-bool GlyphTiles::finishInPlace(QPainter& painter, QImage& target)
+bool GlyphTiles::finishInPlace(QPainter& painter, QImage& target, const QRect& clip)
 {
     QVarLengthArray<const QRgb*, 64> firstRows;
     QVarLengthArray<qsizetype, 64> strides;
@@ -245,10 +263,12 @@ bool GlyphTiles::finishInPlace(QPainter& painter, QImage& target)
         }
     }
     // What the painter may touch, in the image's pixels: the system clip (the region being
-    // repainted) and the painter's own clip.
-    const QRect whole = target.rect();
+    // repainted), the painter's own clip and the caller's.
+    QRect bound = target.rect();
+    if (clip.isValid())
+        bound &= m_toDevice.mapRect(clip);
     QRegion allowed = painter.paintEngine()->systemClip();
-    allowed = allowed.isEmpty() ? QRegion(whole) : allowed & whole;
+    allowed = allowed.isEmpty() ? QRegion(bound) : allowed & bound;
     if (painter.hasClipping())
         allowed &= m_toDevice.map(painter.clipRegion());
     uchar* bits = target.bits();
@@ -269,13 +289,13 @@ bool GlyphTiles::finishInPlace(QPainter& painter, QImage& target)
     return true;
 }
 
-bool GlyphTiles::finish(QPainter& painter)
+bool GlyphTiles::finish(QPainter& painter, const QRect& clip)
 {
     if (m_placed.isEmpty())
         return true;
     // Straight into the image the painter paints on: no picture of the line to build and blend.
     if (QImage* target = writableTarget(painter))
-        return finishInPlace(painter, *target);
+        return finishInPlace(painter, *target, clip);
     QRect all;
     for (const Placed& p : m_placed)
         all |= p.rect;
@@ -298,12 +318,13 @@ bool GlyphTiles::finish(QPainter& painter)
     }
     if (clash != 0)
         return false;
+    const ClipTo clipped(painter, clip);
     painter.drawImage(all.topLeft() - QPoint(int(m_toDevice.dx()), int(m_toDevice.dy())), picture);
     return true;
 }
 
 bool GlyphTiles::draw(QPainter& painter, const QTextLayout& layout, const QPointF& position,
-                      const QColor& colour, const QColor& ground)
+                      const QColor& colour, const QColor& ground, const QRect& clip)
 {
     if (!begin(painter, colour, ground))
         return false;
@@ -321,7 +342,7 @@ bool GlyphTiles::draw(QPainter& painter, const QTextLayout& layout, const QPoint
                 return false;
         }
     }
-    return finish(painter);
+    return finish(painter, clip);
 }
 
 bool GlyphTiles::prepareLine(const QString& text, const QFont& font)
@@ -364,12 +385,12 @@ bool GlyphTiles::prepareLine(const QString& text, const QFont& font)
 }
 
 bool GlyphTiles::drawLine(QPainter& painter, const QPointF& lineStart, const QColor& colour,
-                          const QColor& ground)
+                          const QColor& ground, const QRect& clip)
 {
     if (m_lineCount == 0 || !begin(painter, colour, ground) ||
         !place(m_lineRawFont, m_lineGlyphs, m_linePositions, m_lineCount, lineStart))
         return false;
-    if (finish(painter))
+    if (finish(painter, clip))
         return true;
     // Two glyphs share a pixel, which Qt blends twice: Qt draws the glyphs already placed,
     // as its own layout would, without the layout.
@@ -377,9 +398,8 @@ bool GlyphTiles::drawLine(QPainter& painter, const QPointF& lineStart, const QCo
     run.setRawFont(m_lineRawFont);
     run.setGlyphIndexes(QList<quint32>(m_lineGlyphs, m_lineGlyphs + m_lineCount));
     run.setPositions(QList<QPointF>(m_linePositions, m_linePositions + m_lineCount));
-    const QPen pen = painter.pen();
+    const ClipTo clipped(painter, clip);
     painter.setPen(colour);
     painter.drawGlyphRun(lineStart, run);
-    painter.setPen(pen);
     return true;
 }

@@ -7,12 +7,14 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <utility>
+
 namespace {
 
 // A one-line block of plain ASCII is tiled from its characters (the layout's own width and
 // ascent confirm the placing), any other from its layout's glyphs.
 bool drawTiled(QPainter& painter, const QTextBlock& block, const QPointF& offset,
-               const QColor& colour, const QColor& ground)
+               const QColor& colour, const QColor& ground, const QRect& clip)
 {
     GlyphTiles& tiles = GlyphTiles::shared();
     const QTextLayout& layout = *block.layout();
@@ -24,9 +26,9 @@ bool drawTiled(QPainter& painter, const QTextBlock& block, const QPointF& offset
                               block.charFormat().font().resolve(block.document()->defaultFont())) &&
             tiles.lineWidth() == line.naturalTextWidth() && tiles.lineAscent() == line.ascent())
             return tiles.drawLine(painter, offset + layout.position() + line.position(), colour,
-                                  ground);
+                                  ground, clip);
     }
-    return tiles.draw(painter, layout, offset, colour, ground);
+    return tiles.draw(painter, layout, offset, colour, ground, clip);
 }
 
 } // namespace
@@ -67,17 +69,22 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
                          document()->documentMargin() + cursorWidth());
     exposed.setRight(qMin(exposed.right(), maxX));
     painter.setBrushOrigin(offset);
-    painter.setClipRect(exposed);
     const QColor colour = context.palette.text().color();
-    painter.setPen(colour);
+    // The tiles take the exposed rectangle as their clip; Qt's drawing gets it on the painter.
+    bool clipped = false;
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
         const QRectF box = blockBoundingRect(block).translated(offset);
         if (block.isVisible() && box.bottom() >= exposed.top() && box.top() <= exposed.bottom()) {
             const QBrush blockGround = block.blockFormat().background();
             QTextLayout* layout = block.layout();
             if (blockGround != Qt::NoBrush ||
-                !drawTiled(painter, block, offset, colour, groundBrush.color()))
+                !drawTiled(painter, block, offset, colour, groundBrush.color(), exposed)) {
+                if (!std::exchange(clipped, true)) {
+                    painter.setClipRect(exposed);
+                    painter.setPen(colour);
+                }
                 layout->draw(&painter, offset, {}, exposed);
+            }
         }
         offset.ry() += box.height();
         if (offset.y() > areaRect.height())

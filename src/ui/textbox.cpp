@@ -135,11 +135,11 @@ void TextBox::paintEvent(QPaintEvent* event)
         paintGround(painter, event);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     }
-    painter.setClipRect(r);
     const QColor colour = palette().color(QPalette::Text);
-    painter.setPen(colour);
-    if (tiles.drawLine(painter, topLeft, colour, groundBrush.color()))
+    if (tiles.drawLine(painter, topLeft, colour, groundBrush.color(), r))
         return;
+    painter.setClipRect(r);
+    painter.setPen(colour);
     // The line as QLineEdit lays it out: one line, trailing blanks kept.
     QTextLayout layout(shown, font());
     QTextOption option = layout.textOption();

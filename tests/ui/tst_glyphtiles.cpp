@@ -123,18 +123,32 @@ private slots:
         }
     }
 
-    // A clip that cuts through glyphs, in one piece or two: the tiles leave what Qt leaves.
+    // A clip that cuts through glyphs, in one piece or two, set on the painter or given to
+    // the tiles: the tiles leave what Qt leaves.
     void tilesKeepToTheClip_data()
     {
         QTest::addColumn<QRegion>("clip");
-        QTest::newRow("through the middle") << QRegion(33, 0, 61, 48);
-        QTest::newRow("two pieces") << (QRegion(0, 0, 41, 9) + QRegion(71, 9, 50, 40));
+        QTest::addColumn<bool>("given");
+        // On an image of a format the tiles do not write into, they go into a picture that the
+        // painter draws.
+        QTest::addColumn<bool>("picture");
+        const QRegion middle(33, 0, 61, 48), pieces = QRegion(0, 0, 41, 9) + QRegion(71, 9, 50, 40);
+        QTest::newRow("through the middle") << middle << false << false;
+        QTest::newRow("two pieces") << pieces << false << false;
+        QTest::newRow("given, through the middle") << middle << true << false;
+        QTest::newRow("given, across the line") << QRegion(0, 7, 240, 5) << true << false;
+        QTest::newRow("two pieces, as a picture") << pieces << false << true;
+        QTest::newRow("given, through the middle, as a picture") << middle << true << true;
     }
     void tilesKeepToTheClip()
     {
         QFETCH(QRegion, clip);
+        QFETCH(bool, given);
+        QFETCH(bool, picture);
         const Laid laid(" 01 03 04 09 C4 FF 38 CB 70", fontOf({}, 9));
-        QImage byQt = ground(Qt::white), byTiles = ground(Qt::white);
+        const QImage::Format format = picture ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        const QImage blank = ground(Qt::white).convertToFormat(format);
+        QImage byQt = blank, byTiles = blank;
         {
             QPainter painter(&byQt);
             painter.setClipRegion(clip);
@@ -145,11 +159,14 @@ private slots:
         {
             QPainter painter(&byTiles);
             painter.translate(3, 2);
-            painter.setClipRegion(clip.translated(-3, -2));
-            drawn = GlyphTiles().draw(painter, laid.layout, QPointF(7, 2), Qt::black, Qt::white);
+            const QRegion ours = clip.translated(-3, -2);
+            if (!given)
+                painter.setClipRegion(ours);
+            drawn = GlyphTiles().draw(painter, laid.layout, QPointF(7, 2), Qt::black, Qt::white,
+                                      given ? ours.boundingRect() : QRect());
         }
         QVERIFY(drawn);
-        QVERIFY2(byQt != ground(Qt::white), "the clip left nothing of the text");
+        QVERIFY2(byQt != blank, "the clip left nothing of the text");
         QCOMPARE(differing(byQt, byTiles), 0);
     }
 

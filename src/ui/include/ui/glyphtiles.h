@@ -25,9 +25,11 @@ class QTextLayout;
 class GlyphTiles
 {
 public:
-    // Draws `layout`, laid out, at `position` in `colour` on a ground of `ground`.
+    // Draws `layout`, laid out, at `position` in `colour` on a ground of `ground`. A valid
+    // `clip`, in the painter's coordinates, bounds the drawing besides the painter's own clip
+    // (cheaper than setting it on the painter).
     bool draw(QPainter& painter, const QTextLayout& layout, const QPointF& position,
-              const QColor& colour, const QColor& ground);
+              const QColor& colour, const QColor& ground, const QRect& clip = QRect());
 
     // One line of printable ASCII in `font`, placed as QTextLayout would place it but without
     // laying it out: false for any text or font whose layout does more than map characters to
@@ -40,7 +42,7 @@ public:
     qreal lineAscent() const { return m_lineRawFont.ascent(); }
     qreal lineHeight() const { return m_lineRawFont.ascent() + m_lineRawFont.descent(); }
     bool drawLine(QPainter& painter, const QPointF& lineStart, const QColor& colour,
-                  const QColor& ground);
+                  const QColor& ground, const QRect& clip = QRect());
 
     // The tiles of one thread's window, shared by its text boxes.
     static GlyphTiles& shared();
@@ -81,8 +83,8 @@ private:
     bool begin(QPainter& painter, const QColor& colour, const QColor& ground);
     bool place(const QRawFont& font, const quint32* glyphs, const QPointF* positions,
                qsizetype count, const QPointF& origin);
-    bool finish(QPainter& painter);
-    bool finishInPlace(QPainter& painter, QImage& target);
+    bool finish(QPainter& painter, const QRect& clip);
+    bool finishInPlace(QPainter& painter, QImage& target, const QRect& clip);
 
     QHash<Key, Tile> m_tiles;
     QVarLengthArray<Placed, 64> m_placed;
