@@ -275,8 +275,8 @@ bool GlyphTiles::finishInPlace(QPainter& painter, QImage& target, const QRect& c
     const qsizetype stride = target.bytesPerLine();
     for (qsizetype i = 0; i < m_placed.size(); ++i) {
         const QRect& r = m_placed[i].rect;
-        for (const QRect& clip : allowed) {
-            const QRect part = r & clip;
+        for (const QRect& piece : allowed) {
+            const QRect part = r & piece;
             if (part.isEmpty())
                 continue;
             const QRgb* from =

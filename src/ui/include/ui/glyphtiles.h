@@ -5,7 +5,9 @@
 // the pixels drawing the glyph there would. That holds while no pixel is covered by two glyphs
 // of one text (Qt blends such a pixel twice), the ground beneath them is the given colour, and
 // the painter only shifts by whole pixels; draw() checks what it can and otherwise draws nothing
-// and returns false, so the caller draws the text as usual.
+// and returns false, so the caller draws the text as usual. Where the painter paints into an
+// image of its own (a window's backing store), the tiles' pixels are copied straight into it,
+// inside the painter's clip and the region being repainted.
 #pragma once
 
 #include <QColor>
