@@ -210,16 +210,50 @@ bool GlyphTiles::begin(QPainter& painter, const QColor& colour, const QColor& gr
            colour.alpha() == 255 && ground.alpha() == 255;
 }
 
+int GlyphTiles::recentFont(const QRawFont& font)
+{
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i] == font)
+            return int(i);
+    }
+    if (m_fonts.size() == kMaxRecentFonts)
+        return -1; // looked up in m_tiles alone
+    m_fonts.append(font);
+    return int(m_fonts.size() - 1);
+}
+
 bool GlyphTiles::place(const QRawFont& font, const quint32* glyphs, const QPointF* positions,
                        qsizetype count, const QPointF& origin)
 {
+    const int fontIndex = recentFont(font);
+    // The painter only shifts by whole pixels (begin()).
+    const QPointF shift(m_toDevice.dx(), m_toDevice.dy());
     for (qsizetype i = 0; i < count; ++i) {
         // Qt places a glyph in sixty-fourths of a device pixel.
-        const QPointF at = m_toDevice.map(origin + positions[i]);
+        const QPointF at = origin + positions[i] + shift;
         const qint64 x = qRound64(at.x() * 64);
         const qint64 y = qRound64(at.y() * 64);
-        const Tile& t =
-            tile({font, glyphs[i], subPixelClass(int(x & 63)), int(y & 63), m_colour, m_ground});
+        const int subX = subPixelClass(int(x & 63));
+        const int subY = int(y & 63);
+        const quint32 glyph = glyphs[i];
+        Recent& recent =
+            m_recent[(quint32(fontIndex) * 97u + glyph * 13u + quint32(subX) * 5u + quint32(subY)) %
+                     kRecentSlots];
+        if (fontIndex < 0 || recent.font != fontIndex || recent.glyph != glyph ||
+            recent.subX != subX || recent.subY != subY || recent.colour != m_colour ||
+            recent.ground != m_ground) {
+            const Tile& found = tile({font, glyph, subX, subY, m_colour, m_ground});
+            if (fontIndex < 0) {
+                if (found.cut)
+                    return false;
+                if (!found.image.isNull())
+                    m_placed.append({found, QRect(QPoint(int(x >> 6), int(y >> 6)) + found.offset,
+                                                  found.image.size())});
+                continue;
+            }
+            recent = {fontIndex, glyph, subX, subY, m_colour, m_ground, found};
+        }
+        const Tile& t = recent.tile;
         if (t.cut)
             return false;
         if (!t.image.isNull())

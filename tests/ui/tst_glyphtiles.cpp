@@ -21,6 +21,7 @@
 #include <QTextLayout>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -120,6 +121,32 @@ private slots:
             if (step == 0)
                 QVERIFY(drawn);
             QCOMPARE(differing(drawn ? byQt : ::ground(ground), byTiles), 0);
+        }
+    }
+
+    // One set of tiles serves a text in every colour on every ground, one after another and
+    // again, as the window's boxes and captions share it.
+    void oneSetOfTilesServesEveryColourAndGround()
+    {
+        const QColor black(0, 0, 0), white(255, 255, 255), grey(224, 224, 224), red(255, 0, 0);
+        const std::pair<QColor, QColor> looks[] = {
+            {black, white}, {red, white}, {black, grey}, {red, grey}};
+        const Laid laid("1234567890", fontOf({}, 9));
+        GlyphTiles tiles;
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& [colour, groundColour] : looks) {
+                QImage byQt = ground(groundColour), byTiles = ground(groundColour);
+                {
+                    QPainter painter(&byQt);
+                    painter.setPen(colour);
+                    laid.layout.draw(&painter, QPointF(10, 4));
+                }
+                {
+                    QPainter painter(&byTiles);
+                    QVERIFY(tiles.draw(painter, laid.layout, QPointF(10, 4), colour, groundColour));
+                }
+                QCOMPARE(differing(byQt, byTiles), 0);
+            }
         }
     }
 

@@ -81,7 +81,23 @@ private:
         QRect rect; // in device pixels
     };
 
+    // The last tile looked up in each of a few slots, found without hashing a key: a reply
+    // repeats the glyphs of the one before it. A font is known by its place in m_fonts.
+    struct Recent
+    {
+        int font = -1;
+        quint32 glyph = 0;
+        int subX = 0;
+        int subY = 0;
+        QRgb colour = 0;
+        QRgb ground = 0;
+        Tile tile;
+    };
+    static constexpr int kRecentSlots = 256;
+    static constexpr qsizetype kMaxRecentFonts = 8;
+
     const Tile& tile(const Key& key);
+    int recentFont(const QRawFont& font);
     bool begin(QPainter& painter, const QColor& colour, const QColor& ground);
     bool place(const QRawFont& font, const quint32* glyphs, const QPointF* positions,
                qsizetype count, const QPointF& origin);
@@ -89,6 +105,8 @@ private:
     bool finishInPlace(QPainter& painter, QImage& target, const QRect& clip);
 
     QHash<Key, Tile> m_tiles;
+    Recent m_recent[kRecentSlots];
+    QVarLengthArray<QRawFont, kMaxRecentFonts> m_fonts;
     QVarLengthArray<Placed, 64> m_placed;
     QTransform m_toDevice;
     QRgb m_colour = 0;
