@@ -32,6 +32,16 @@ QColor gridColor(const QStyleOptionViewItem& option)
         static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)));
 }
 
+// The text's advance in the cell's font, as QFontMetricsF gives it; a line of ASCII is measured
+// from its glyphs' advances, as the glyph tiles place them, without laying it out.
+qreal advance(const QString& text, const QStyleOptionViewItem& option)
+{
+    GlyphTiles& tiles = GlyphTiles::shared();
+    if (tiles.prepareLine(text, option.font))
+        return tiles.lineWidth();
+    return QFontMetricsF(option.font, option.widget).horizontalAdvance(text);
+}
+
 // One line of text with its baseline's left end at `baseline`, on the cell's ground: copied from
 // glyph tiles where the text allows it, which is Qt's pixels without its per-glyph blending.
 void drawLine(QPainter* painter, const QString& text, const QPointF& baseline, const QFont& font,
@@ -166,16 +176,15 @@ void TrafficDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const qsizetype dot = cell.text.lastIndexOf(QLatin1Char('.'));
     const QRect area = cell.rect.adjusted(kMargin, 0, -kMargin - 1, -1);
     if (index.column() == int(Column::Time) && !cell.alignRight && dot > 0 &&
-        option.fontMetrics.horizontalAdvance(cell.text) <= area.width()) {
+        qRound(advance(cell.text, option)) <= area.width()) {
         Cell head = cell;
         head.text = cell.text.left(dot);
         if (const QImage* picture = keptPicture(m_pictures, m_seen, head, ratio, option)) {
             painter->drawImage(cell.rect.topLeft(), *picture);
-            const QFontMetricsF metrics(option.font, option.widget);
             const int top =
                 area.top() + qRound((area.height() - option.fontMetrics.height()) / 2.0);
             drawLine(painter, cell.text.mid(dot),
-                     QPointF(area.left() + metrics.horizontalAdvance(head.text),
+                     QPointF(area.left() + advance(head.text, option),
                              top + option.fontMetrics.ascent()),
                      option.font, cell);
             return;
