@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr int kMargin = 4;
@@ -78,19 +81,22 @@ void drawCell(QPainter* painter, const Cell& cell, const QFont& font, const QFon
 // in as characters of their own, which costs no formatting.
 QString pictureKey(const Cell& cell, qreal ratio)
 {
-    const auto add32 = [](QString& key, quint32 v) {
-        key.append(QChar(char16_t(v >> 16))).append(QChar(char16_t(v & 0xFFFF)));
-    };
-    QString key;
-    key.reserve(cell.text.size() + 12);
-    add32(key, quint32(cell.rect.width()));
-    add32(key, quint32(cell.rect.height()));
-    add32(key, quint32(qRound(ratio * 100)));
-    add32(key, cell.background.color().rgba());
-    add32(key, cell.pen.rgba());
-    add32(key, cell.grid.rgba());
-    key.append(QChar(cell.alignRight ? u'r' : u'l'));
-    key.append(cell.text);
+    const quint32 numbers[] = {quint32(cell.rect.width()),
+                               quint32(cell.rect.height()),
+                               quint32(qRound(ratio * 100)),
+                               cell.background.color().rgba(),
+                               cell.pen.rgba(),
+                               cell.grid.rgba()};
+    constexpr qsizetype kHead = 2 * std::size(numbers) + 1;
+    // Written in place: one allocation, no growth.
+    QString key(kHead + cell.text.size(), Qt::Uninitialized);
+    QChar* out = key.data();
+    for (const quint32 v : numbers) {
+        *out++ = QChar(char16_t(v >> 16));
+        *out++ = QChar(char16_t(v & 0xFFFF));
+    }
+    *out++ = QChar(cell.alignRight ? u'r' : u'l');
+    std::copy(cell.text.cbegin(), cell.text.cend(), out);
     return key;
 }
 
