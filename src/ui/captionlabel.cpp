@@ -62,16 +62,20 @@ void CaptionLabel::paintEvent(QPaintEvent* event)
         QLabel::paintEvent(event);
         return;
     }
-    if (!wordWrap() || (align & Qt::AlignHCenter) || !layOut(shown, box.width(), box.height()) ||
-        !drawLaidOut(box, ink.color(), ground.color()))
+    if (!wordWrap() || (align & Qt::AlignHCenter)) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    layOut(shown, box.width(), box.height());
+    if (!drawLaidOut(box, align, ink.color(), ground.color()))
         QLabel::paintEvent(event);
 }
 
-bool CaptionLabel::layOut(const QString& text, qreal width, qreal boxHeight)
+void CaptionLabel::layOut(const QString& text, qreal width, qreal boxHeight)
 {
     if (m_layout && text == m_laidText && width == m_laidWidth && boxHeight == m_laidBoxHeight &&
         font() == m_laidFont)
-        return true;
+        return;
     // As QPainter::drawText lays out word-wrapped text: left-aligned lines as wide as the box,
     // each on a whole pixel after the font's leading, until one reaches the box's bottom.
     m_layout = std::make_unique<QTextLayout>(text, font(), this);
@@ -103,12 +107,11 @@ bool CaptionLabel::layOut(const QString& text, qreal width, qreal boxHeight)
     m_laidBoxHeight = boxHeight;
     m_laidHeight = height;
     m_laidNaturalWidth = natural;
-    return true;
 }
 
-bool CaptionLabel::drawLaidOut(const QRectF& box, const QColor& ink, const QColor& ground)
+bool CaptionLabel::drawLaidOut(const QRectF& box, Qt::Alignment align, const QColor& ink,
+                               const QColor& ground)
 {
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     const QPointF origin(box.x(), box.y() + topOffset(align, box.height(), m_laidHeight));
     const QRectF bounds(origin, QSizeF(m_laidNaturalWidth, m_laidHeight));
     QPainter painter(this);

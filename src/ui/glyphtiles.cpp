@@ -222,6 +222,16 @@ int GlyphTiles::recentFont(const QRawFont& font)
     return int(m_fonts.size() - 1);
 }
 
+bool GlyphTiles::placeTile(const Tile& tile, qint64 x, qint64 y)
+{
+    if (tile.cut)
+        return false;
+    if (!tile.image.isNull())
+        m_placed.append(
+            {tile, QRect(QPoint(int(x >> 6), int(y >> 6)) + tile.offset, tile.image.size())});
+    return true;
+}
+
 bool GlyphTiles::place(const QRawFont& font, const quint32* glyphs, const QPointF* positions,
                        qsizetype count, const QPointF& origin)
 {
@@ -239,26 +249,21 @@ bool GlyphTiles::place(const QRawFont& font, const quint32* glyphs, const QPoint
         Recent& recent =
             m_recent[(quint32(fontIndex) * 97u + glyph * 13u + quint32(subX) * 5u + quint32(subY)) %
                      kRecentSlots];
-        if (fontIndex < 0 || recent.font != fontIndex || recent.glyph != glyph ||
-            recent.subX != subX || recent.subY != subY || recent.colour != m_colour ||
-            recent.ground != m_ground) {
+        const bool recentFits = fontIndex >= 0 && recent.font == fontIndex &&
+                                recent.glyph == glyph && recent.subX == subX &&
+                                recent.subY == subY && recent.colour == m_colour &&
+                                recent.ground == m_ground;
+        if (!recentFits) {
             const Tile& found = tile({font, glyph, subX, subY, m_colour, m_ground});
             if (fontIndex < 0) {
-                if (found.cut)
+                if (!placeTile(found, x, y))
                     return false;
-                if (!found.image.isNull())
-                    m_placed.append({found, QRect(QPoint(int(x >> 6), int(y >> 6)) + found.offset,
-                                                  found.image.size())});
                 continue;
             }
             recent = {fontIndex, glyph, subX, subY, m_colour, m_ground, found};
         }
-        const Tile& t = recent.tile;
-        if (t.cut)
+        if (!placeTile(recent.tile, x, y))
             return false;
-        if (!t.image.isNull())
-            m_placed.append(
-                {t, QRect(QPoint(int(x >> 6), int(y >> 6)) + t.offset, t.image.size())});
     }
     return true;
 }

@@ -22,9 +22,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The kept layout of the text at `width`; false when tiles cannot draw it.
-    bool layOut(const QString& text, qreal width, qreal boxHeight);
-    bool drawLaidOut(const QRectF& box, const QColor& ink, const QColor& ground);
+    // Lays the text out for a box `width` wide and `boxHeight` high, unless the kept layout is
+    // of the same text, font and box.
+    void layOut(const QString& text, qreal width, qreal boxHeight);
+    // Draws the kept layout from tiles; false when they cannot draw it, having drawn nothing.
+    bool drawLaidOut(const QRectF& box, Qt::Alignment align, const QColor& ink,
+                     const QColor& ground);
 
     std::unique_ptr<QTextLayout> m_layout;
     QString m_laidText;

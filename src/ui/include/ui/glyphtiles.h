@@ -99,6 +99,8 @@ private:
     const Tile& tile(const Key& key);
     int recentFont(const QRawFont& font);
     bool begin(QPainter& painter, const QColor& colour, const QColor& ground);
+    // One glyph's tile at (x, y) in sixty-fourths of a device pixel; false for a cut tile.
+    bool placeTile(const Tile& tile, qint64 x, qint64 y);
     bool place(const QRawFont& font, const quint32* glyphs, const QPointF* positions,
                qsizetype count, const QPointF& origin);
     bool finish(QPainter& painter, const QRect& clip);
