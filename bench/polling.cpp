@@ -16,6 +16,7 @@
 #include "tickwatch.h"
 #include "toolwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/plaintextbox.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     QAbstractButton* start = window.button("cmdOneM");
     QAbstractButton* stop = window.button("cmdStopOnce");
     QLineEdit* interval = window.lineEdit("txtTimerSet");
-    auto* state = window.widget()->findChild<QPlainTextEdit*>(QStringLiteral("txtState"));
+    auto* state = window.widget()->findChild<PlainTextBox*>(QStringLiteral("txtState"));
     QTimer* timer2 = window.timer("Timer2");
     if (!start || !stop || !interval || !state || !timer2) {
         report.broken("the window has no cmdOneM, cmdStopOnce, txtTimerSet, txtState or Timer2");

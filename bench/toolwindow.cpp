@@ -45,10 +45,10 @@ QTimer* ToolWindow::timer(const char* name) const
     return m_window->findChild<QTimer*>(QString::fromLatin1(name));
 }
 
-void countWholeReplies(QPlainTextEdit& state, long& replies)
+void countWholeReplies(PlainTextBox& state, long& replies)
 {
-    QObject::connect(&state, &QPlainTextEdit::textChanged, &state, [&state, &replies] {
-        const QString text = state.toPlainText();
+    QObject::connect(&state, &PlainTextBox::shownTextChanged, &state, [&state, &replies] {
+        const QString text = state.shownText();
         if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
             ++replies;
     });

@@ -23,6 +23,7 @@
 #include "trend/decimate.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
+#include "ui/plaintextbox.h"
 #include "ui/trendfeed.h"
 #include "ui/trendwindow.h"
 
@@ -205,7 +206,7 @@ int main(int argc, char** argv)
     QAbstractButton* start = tool.button("cmdOneM");
     QAbstractButton* stop = tool.button("cmdStopOnce");
     QLineEdit* interval = tool.lineEdit("txtTimerSet");
-    auto* state = tool.widget()->findChild<QPlainTextEdit*>(QStringLiteral("txtState"));
+    auto* state = tool.widget()->findChild<PlainTextBox*>(QStringLiteral("txtState"));
     QTimer* timer2 = tool.timer("Timer2");
     if (!main || !start || !stop || !interval || !state || !timer2) {
         report.broken("the window has no cmdOneM, cmdStopOnce, txtTimerSet, txtState or Timer2");

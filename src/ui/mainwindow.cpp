@@ -8,6 +8,7 @@
 #include "ui/menubar.h"
 #include "ui/monitorwindow.h"
 #include "ui/pictures.h"
+#include "ui/plaintextbox.h"
 #include "ui/trendwindow.h"
 #include "ui/windowhelp.h"
 #include "ui/windowtexts.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -98,7 +98,7 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     // Before the start-up opens the stored port, which then opens with them.
     installAdapterSettings(m_serial, this, m_menuBar->advancedPortAction());
     startUp();
-    installWindowHelp({m_portList, qobject_cast<QPlainTextEdit*>(control("txtState")),
+    installWindowHelp({m_portList, qobject_cast<PlainTextBox*>(control("txtState")),
                        qobject_cast<QLineEdit*>(control("txtCommand"))},
                       *this, programDir);
 }
@@ -172,7 +172,7 @@ void MainWindow::mapFields()
         FieldWidget& field = m_fields[static_cast<std::size_t>(i)];
         field.lineEdit = qobject_cast<QLineEdit*>(widget);
         field.label = qobject_cast<QLabel*>(widget);
-        field.plainText = qobject_cast<QPlainTextEdit*>(widget);
+        field.plainText = qobject_cast<PlainTextBox*>(widget);
         Q_ASSERT(field.lineEdit || field.label || field.plainText);
     }
     m_lamps[static_cast<std::size_t>(Lamp::Connected)] = control("imgConnected");
@@ -303,9 +303,7 @@ std::string MainWindow::text(Field field) const
         return widget.lineEdit->text().toStdString();
     if (widget.label)
         return widget.label->text().toStdString();
-    if (widget.plainText == m_clearPending)
-        return {};
-    return widget.plainText->toPlainText().toStdString();
+    return widget.plainText->shownText().toStdString();
 }
 
 void MainWindow::setText(Field field, std::string_view text)
@@ -320,45 +318,9 @@ void MainWindow::setText(Field field, std::string_view text)
     } else if (widget.label) {
         if (widget.label->text() != value)
             widget.label->setText(value);
-    } else if (value.isEmpty()) {
-        // A send empties the box before its request goes out; the relayout would hold the frame
-        // back, so it is done on the next turn of the event loop, before anything is painted.
-        // Reads of the field see it empty at once.
-        if (m_clearPending == nullptr && !widget.plainText->document()->isEmpty()) {
-            m_clearPending = widget.plainText;
-            QMetaObject::invokeMethod(this, &MainWindow::applyPendingClear, Qt::QueuedConnection);
-        }
     } else {
-        // A reply replaces whatever the box holds, a clear still pending included.
-        m_clearPending = nullptr;
-        fillPlainText(*widget.plainText, value);
+        widget.plainText->replaceText(value);
     }
-}
-
-void MainWindow::applyPendingClear()
-{
-    if (QPlainTextEdit* box = std::exchange(m_clearPending, nullptr))
-        box->document()->setPlainText(QString());
-}
-
-void MainWindow::fillPlainText(QPlainTextEdit& box, const QString& value)
-{
-    // The document's own setter skips the editor's cursor and scroll bookkeeping, a good part
-    // of the cost of showing every reply. A reply finds the box the send emptied: inserting
-    // into it is what setPlainText does after clearing, without the clearing.
-    QTextDocument* document = box.document();
-    if (!document->isEmpty()) {
-        document->setPlainText(value);
-        return;
-    }
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    // In an edit block, so the cursor is not placed on the line before it is laid out.
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.insertText(value);
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(undo);
 }
 
 void MainWindow::setTextColor(Field field, std::uint32_t rgb)

@@ -2,11 +2,15 @@
 
 #include "ui/glyphtiles.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -31,25 +35,208 @@ bool drawTiled(QPainter& painter, const QTextBlock& block, const QPointF& offset
     return tiles.draw(painter, layout, offset, colour, ground, clip);
 }
 
+// Events after which the box may be looked at, edited or laid out anew: the document must
+// hold the shown text first. Everything not listed here counts.
+bool leavesDocumentAlone(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+    case QEvent::LayoutRequest:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::ToolTip:
+    case QEvent::ToolTipChange:
+    case QEvent::StatusTip:
+    case QEvent::ZOrderChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ActivationChange:
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::DynamicPropertyChange:
+    case QEvent::MetaCall:
+    case QEvent::Timer:
+    case QEvent::DeferredDelete:
+    case QEvent::WinIdChange:
+    case QEvent::PlatformSurface:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-PlainTextBox::PlainTextBox(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent)
+PlainTextBox::PlainTextBox(const QString& text, QWidget* parent)
+    : QPlainTextEdit(text, parent), m_shown(text)
 {
     // paintEvent fills the ground itself, in the painter it draws the text with.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    QAccessible::installActivationObserver(this);
+    // What the user types changes the shown text too; a sync only catches up with it.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_syncing)
+            emit shownTextChanged();
+    });
+}
+
+PlainTextBox::~PlainTextBox()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+QString PlainTextBox::shownText() const
+{
+    return m_behind ? m_shown : toPlainText();
+}
+
+void PlainTextBox::replaceText(const QString& text)
+{
+    const bool changed = text != shownText();
+    if (canOnlyShow(text)) {
+        // The document's single line gives where the new one lies; it and any ink around it
+        // are all that can change.
+        if (changed) {
+            const QRectF line =
+                blockBoundingRect(document()->firstBlock()).translated(contentOffset());
+            viewport()->update(
+                QRect(0, int(std::floor(line.top())) - 2, viewport()->width(),
+                      int(std::ceil(line.bottom())) - int(std::floor(line.top())) + 4));
+        }
+        m_shown = text;
+        m_behind = true;
+    } else if (text.isEmpty()) {
+        // A send empties the box before its request goes out; the relayout would hold the frame
+        // back, so it is done on the next turn of the event loop, before anything is painted.
+        m_shown.clear();
+        m_behind = true;
+        if (!std::exchange(m_syncQueued, true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_syncQueued = false;
+                    syncDocument();
+                },
+                Qt::QueuedConnection);
+    } else {
+        m_shown = text;
+        m_behind = true;
+        syncDocument();
+    }
+    if (changed)
+        emit shownTextChanged();
+}
+
+void PlainTextBox::syncDocument()
+{
+    if (!std::exchange(m_behind, false))
+        return;
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    QTextDocument* document = this->document();
+    if (m_shown.isEmpty()) {
+        if (!document->isEmpty())
+            document->setPlainText(QString());
+        return;
+    }
+    if (!document->isEmpty()) {
+        document->setPlainText(m_shown);
+        return;
+    }
+    // The document's own setter skips the editor's cursor and scroll bookkeeping. Into an
+    // empty document, inserting is what setPlainText does after clearing, without the clearing.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    // In an edit block, so the cursor is not placed on the line before it is laid out.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.insertText(m_shown);
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
+}
+
+bool PlainTextBox::canOnlyShow(const QString& text) const
+{
+    // Nobody works in the box or reads it through accessibility, nothing is selected or
+    // highlighted, and no placeholder stands in for an empty text.
+    if (QAccessible::isActive() || hasFocus() || !placeholderText().isEmpty() ||
+        !extraSelections().isEmpty() || textCursor().hasSelection() || backgroundVisible() ||
+        !viewport()->autoFillBackground() ||
+        viewport()->palette().brush(viewport()->backgroundRole()).style() != Qt::SolidPattern ||
+        lineWrapMode() != WidgetWidth)
+        return false;
+    // The document is one laid-out line, unscrolled, so the scroll bar has no range, and the
+    // new text keeps it so.
+    const QTextDocument* document = this->document();
+    const QTextLayout* layout = document->firstBlock().layout();
+    if (document->blockCount() != 1 || layout == nullptr || layout->lineCount() != 1 ||
+        verticalScrollBar()->value() != 0 || verticalScrollBar()->maximum() != 0 ||
+        horizontalScrollBar()->value() != 0)
+        return false;
+    if (text.isEmpty())
+        return true;
+    GlyphTiles& tiles = GlyphTiles::shared();
+    // A line that only just fits is left to the document's own wrapping.
+    const qreal room = viewport()->width() - 2 * document->documentMargin() - cursorWidth() - 2;
+    return tiles.prepareLine(text, document->defaultFont()) && tiles.lineWidth() < room &&
+           tiles.lineAscent() <= layout->lineAt(0).ascent() + 0.001 &&
+           tiles.lineHeight() <= layout->lineAt(0).height() + 0.001;
+}
+
+void PlainTextBox::accessibilityActiveChanged(bool active)
+{
+    if (active)
+        syncDocument();
+}
+
+bool PlainTextBox::event(QEvent* event)
+{
+    if (m_behind && !leavesDocumentAlone(event->type()))
+        syncDocument();
+    return QPlainTextEdit::event(event);
+}
+
+bool PlainTextBox::viewportEvent(QEvent* event)
+{
+    if (m_behind && !leavesDocumentAlone(event->type()))
+        syncDocument();
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void PlainTextBox::paintEvent(QPaintEvent* event)
 {
     QWidget* area = viewport();
     const QBrush groundBrush = area->palette().brush(area->backgroundRole());
-    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
     // The tiles know nothing of selections, the caret, input-method text, a placeholder or a
     // ground other than the viewport's own plain fill.
-    const bool plain = context.selections.isEmpty() && context.cursorPosition == -1 &&
-                       (placeholderText().isEmpty() || !document()->isEmpty()) &&
-                       !backgroundVisible() && area->autoFillBackground() &&
-                       groundBrush.style() == Qt::SolidPattern;
+    const auto plainState = [&] {
+        return context.selections.isEmpty() && context.cursorPosition == -1 &&
+               (placeholderText().isEmpty() || !document()->isEmpty()) && !backgroundVisible() &&
+               area->autoFillBackground() && groundBrush.style() == Qt::SolidPattern;
+    };
+    bool plain = plainState();
+    if (m_behind && (!plain || (!m_shown.isEmpty() && !GlyphTiles::shared().prepareLine(
+                                                          m_shown, document()->defaultFont())))) {
+        // Qt draws this state, from the document.
+        syncDocument();
+        context = getPaintContext();
+        plain = plainState();
+    }
     if (!plain) {
         if (area->autoFillBackground())
             QPainter(area).fillRect(event->rect(), groundBrush);
@@ -70,6 +257,17 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
     exposed.setRight(qMin(exposed.right(), maxX));
     painter.setBrushOrigin(offset);
     const QColor colour = context.palette.text().color();
+    if (m_behind) {
+        // The shown line lies where the document's single line does.
+        const QTextLayout& layout = *document()->firstBlock().layout();
+        if (m_shown.isEmpty() ||
+            GlyphTiles::shared().drawLine(painter,
+                                          offset + layout.position() + layout.lineAt(0).position(),
+                                          colour, groundBrush.color(), exposed))
+            return;
+        syncDocument();
+        offset = contentOffset();
+    }
     // The tiles take the exposed rectangle as their clip; Qt's drawing gets it on the painter.
     bool clipped = false;
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {

@@ -1,13 +1,13 @@
 #include "ui/windowhelp.h"
 
 #include "transactions/lineexplain.h"
+#include "ui/plaintextbox.h"
 #include "ui/portlistdelegate.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace {
 
@@ -77,9 +77,9 @@ void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
 {
     if (QComboBox* list = controls.portList)
         new PortListWatcher(ports, list, new PortListDelegate(list, programDir));
-    if (QPlainTextEdit* reply = controls.reply)
-        QObject::connect(reply, &QPlainTextEdit::textChanged, reply,
-                         [reply] { reply->setToolTip(replyToolTip(reply->toPlainText())); });
+    if (PlainTextBox* reply = controls.reply)
+        QObject::connect(reply, &PlainTextBox::shownTextChanged, reply,
+                         [reply] { reply->setToolTip(replyToolTip(reply->shownText())); });
     if (QLineEdit* request = controls.request)
         QObject::connect(request, &QLineEdit::textChanged, request,
                          [request](const QString& t) { request->setToolTip(requestToolTip(t)); });

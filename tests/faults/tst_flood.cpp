@@ -10,7 +10,8 @@
 #include "ptypair.h"
 #include "windowrig.h"
 
-#include <QPlainTextEdit>
+#include "ui/plaintextbox.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -149,9 +150,9 @@ private slots:
 
         // What the flood makes of txtState and of memory, watched on every change.
         qsizetype longestState = 0;
-        auto* state = rig.find<QPlainTextEdit>(QStringLiteral("txtState"));
-        connect(state, &QPlainTextEdit::textChanged, this,
-                [&] { longestState = std::max(longestState, state->toPlainText().size()); });
+        auto* state = rig.find<PlainTextBox>(QStringLiteral("txtState"));
+        connect(state, &PlainTextBox::shownTextChanged, this,
+                [&] { longestState = std::max(longestState, state->shownText().size()); });
         long peakKiB = 0;
         QTimer sampler;
         connect(&sampler, &QTimer::timeout, this,

@@ -27,7 +27,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class PlainTextBox;
 class QPushButton;
 class QTimer;
 class MenuBar;
@@ -94,7 +94,7 @@ private:
     {
         QLineEdit* lineEdit = nullptr;
         QLabel* label = nullptr;
-        QPlainTextEdit* plainText = nullptr;
+        PlainTextBox* plainText = nullptr;
     };
 
     void layOutClientArea(QSize size);
@@ -105,8 +105,6 @@ private:
     void wireHandlers();
     void startUp();
     QPushButton* button(std::string_view name) const;
-    void applyPendingClear();
-    static void fillPlainText(QPlainTextEdit& box, const QString& value);
 
     LinkState m_link;
     QtSerialControl m_serial;
@@ -128,5 +126,4 @@ private:
     QTimer* m_timer = nullptr;
     bool m_timerEnabled = false;
     // The multi-line box a send has emptied whose document is cleared on the next turn.
-    QPlainTextEdit* m_clearPending = nullptr;
 };

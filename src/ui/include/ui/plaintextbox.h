@@ -2,15 +2,52 @@
 // is shown and no placeholder stands in, is drawn from glyph tiles (glyphtiles.h) on the box's
 // ground, with the same pixels as Qt's own drawing; in every other state Qt draws it. Editing,
 // selection, copy and the scroll bar are the QPlainTextEdit's own.
+//
+// replaceText() is how the window shows a text. A text of one line that fits the box, put in a
+// box nobody is working in, is only shown: the document takes it when anything needs it (focus,
+// the mouse, keys, a resize, a font, an accessibility client, a paint only Qt can draw). Laying
+// out the document was most of the cost of showing every reply. Read the box with shownText();
+// toPlainText() is the document, which may be behind.
 #pragma once
 
+#include <QAccessible>
 #include <QPlainTextEdit>
 
-class PlainTextBox : public QPlainTextEdit
+class PlainTextBox : public QPlainTextEdit, private QAccessible::ActivationObserver
 {
+    Q_OBJECT
+
 public:
     explicit PlainTextBox(const QString& text, QWidget* parent = nullptr);
+    ~PlainTextBox() override;
+
+    // Replaces the whole text, undo history included. An empty text that the document cannot
+    // just be shown in is emptied on the next turn of the event loop, so a send's request is
+    // not held back by a relayout; shownText() is empty at once either way.
+    void replaceText(const QString& text);
+    QString shownText() const;
+    // Brings the document up to the shown text now.
+    void syncDocument();
+
+signals:
+    // The shown text changed, whether or not the document holds it yet.
+    void shownTextChanged();
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool canOnlyShow(const QString& text) const;
+    void accessibilityActiveChanged(bool active) override;
+    void drawShown(QPainter& painter, const QRect& exposed, const QColor& colour,
+                   const QColor& ground);
+
+    QString m_shown;
+    // m_shown is not yet in the document.
+    bool m_behind = false;
+    // A queued syncDocument() is on its way.
+    bool m_syncQueued = false;
+    bool m_syncing = false;
 };

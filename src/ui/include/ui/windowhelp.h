@@ -12,14 +12,14 @@
 
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
+class PlainTextBox;
 
 // The controls that get the help; ports tells which port entry is selected.
 struct HelpedControls
 {
-    QComboBox* portList = nullptr;   // Combo1
-    QPlainTextEdit* reply = nullptr; // txtState
-    QLineEdit* request = nullptr;    // txtCommand
+    QComboBox* portList = nullptr; // Combo1
+    PlainTextBox* reply = nullptr; // txtState
+    QLineEdit* request = nullptr;  // txtCommand
 };
 
 void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
