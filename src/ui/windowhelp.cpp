@@ -5,9 +5,14 @@
 #include "ui/portlistdelegate.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -60,6 +65,59 @@ private:
     PortListDelegate* m_rows;
 };
 
+// A control's tooltip for the text it shows, made when the tooltip is asked for: explaining
+// every reply of a poll as it came cost more than showing it. While an accessibility client
+// may read the tooltip as the control's description, it is made at once.
+class TextToolTip : public QObject, private QAccessible::ActivationObserver
+{
+public:
+    TextToolTip(QWidget* control, std::function<QString()> make)
+        : QObject(control), m_control(control), m_make(std::move(make))
+    {
+        control->installEventFilter(this);
+        // A scroll area's viewport hands the tooltip event to the area past its filters.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) {
+            m_viewport = area->viewport();
+            m_viewport->installEventFilter(this);
+        }
+        QAccessible::installActivationObserver(this);
+        update();
+    }
+    ~TextToolTip() override { QAccessible::removeActivationObserver(this); }
+
+    void textChanged()
+    {
+        m_stale = true;
+        if (QAccessible::isActive())
+            update();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((watched == m_control || watched == m_viewport) && event->type() == QEvent::ToolTip &&
+            m_stale)
+            update();
+        return false;
+    }
+
+private:
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active && m_stale)
+            update();
+    }
+    void update()
+    {
+        m_stale = false;
+        m_control->setToolTip(m_make());
+    }
+
+    QWidget* m_control;
+    QWidget* m_viewport = nullptr;
+    std::function<QString()> m_make;
+    bool m_stale = false;
+};
+
 } // namespace
 
 QString replyToolTip(const QString& txtStateText)
@@ -77,10 +135,12 @@ void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
 {
     if (QComboBox* list = controls.portList)
         new PortListWatcher(ports, list, new PortListDelegate(list, programDir));
-    if (PlainTextBox* reply = controls.reply)
-        QObject::connect(reply, &PlainTextBox::shownTextChanged, reply,
-                         [reply] { reply->setToolTip(replyToolTip(reply->shownText())); });
-    if (QLineEdit* request = controls.request)
-        QObject::connect(request, &QLineEdit::textChanged, request,
-                         [request](const QString& t) { request->setToolTip(requestToolTip(t)); });
+    if (PlainTextBox* reply = controls.reply) {
+        auto* tip = new TextToolTip(reply, [reply] { return replyToolTip(reply->shownText()); });
+        QObject::connect(reply, &PlainTextBox::shownTextChanged, tip, &TextToolTip::textChanged);
+    }
+    if (QLineEdit* request = controls.request) {
+        auto* tip = new TextToolTip(request, [request] { return requestToolTip(request->text()); });
+        QObject::connect(request, &QLineEdit::textChanged, tip, &TextToolTip::textChanged);
+    }
 }

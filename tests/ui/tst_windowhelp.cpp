@@ -9,6 +9,7 @@
 #include "ui/portlistdelegate.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -37,6 +38,21 @@ int darkestDetailPixel(QAbstractItemView* view, int row)
         for (int x = int((r.left() + r.width() / 3) * dpr); x < int(r.right() * dpr); ++x)
             darkest = std::min(darkest, qGray(image.pixel(x, y)));
     return darkest;
+}
+
+// What a user hovering over the control is shown: its tooltip, made when asked for.
+QString askedToolTip(QWidget* control)
+{
+    QWidget* under = control;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+        under = area->viewport();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), under->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(under, &help);
+    const QString tip = control->toolTip();
+    if (!tip.isEmpty() && QToolTip::text() != tip)
+        return QStringLiteral("shown instead: ") + QToolTip::text();
+    QToolTip::hideText();
+    return tip;
 }
 
 } // namespace
@@ -179,15 +195,15 @@ private slots:
         QTest::mouseClick(qobject_cast<QPushButton*>(m_window->control("comDoOnce")),
                           Qt::LeftButton);
         QTRY_VERIFY(!state->shownText().isEmpty());
-        QTRY_COMPARE(state->toolTip().isEmpty(), false);
+        QTRY_COMPARE(askedToolTip(state).isEmpty(), false);
 
         // The texts stay exactly what the line carried.
         QCOMPARE(command->text(), QString("01 03 00 00 00 02 C4 0B "));
-        QCOMPARE(command->toolTip(), QString("读保持寄存器：站号1，起始寄存器0，数量2"));
+        QCOMPARE(askedToolTip(command), QString("读保持寄存器：站号1，起始寄存器0，数量2"));
         const QString reply = state->shownText();
         QVERIFY(reply.startsWith(" 01 "));
         const QString crc = reply.right(6).trimmed();
-        QVERIFY2(state->toolTip().startsWith(replyTip.arg(crc)), qPrintable(state->toolTip()));
+        QVERIFY2(askedToolTip(state).startsWith(replyTip.arg(crc)), qPrintable(state->toolTip()));
     }
 
     void shouldExplainWhatTheFieldsShow_data()
@@ -211,7 +227,7 @@ private slots:
         auto* state = m_window->control("txtState");
         QCOMPARE(QString::fromStdString(m_window->text(Field::txtState)), text);
         QCoreApplication::processEvents(); // an emptied box is cleared on the next turn
-        QCOMPARE(state->toolTip(), tip);
+        QCOMPARE(askedToolTip(state), tip);
     }
 
 private:

@@ -1,7 +1,7 @@
 // Help the window gives beyond its own texts: beside each port entry the device it opens here
 // (popup rows and the port list's tooltip), and tooltips that explain the last reply and name
-// the last request. Only tooltips and the popup's painting are added; no text, entry,
-// selection or frame of the window changes.
+// the last request, made when they are asked for. Only tooltips and the popup's painting are added;
+// no text, entry, selection or frame of the window changes.
 #pragma once
 
 #include "serial/portform.h"
