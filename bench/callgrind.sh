@@ -5,7 +5,9 @@
 # depend on the machine's load, so this is the figure to argue a change of the reply path with.
 #   bench/callgrind.sh                  tool, core and libmodbus
 #   bench/callgrind.sh tool             one of them
-#   QX_CALLGRIND_COUNT=N                timed turns per contender (default 200, after 20 warm-up)
+#   QX_CALLGRIND_COUNT=N                timed turns per contender (default 200)
+#   QX_CALLGRIND_WARMUP=N               untimed turns before them (default 20; new glyph tiles
+#                                       are still being made then, a few hundred turns settle it)
 #   QX_CALLGRIND_LINE_SPEED=BAUD        through the emulated line at BAUD (--line-speed), where the
 #                                       reply comes a character at a time: the wake-ups per
 #                                       transaction are printed too. Valgrind runs one thread at a
@@ -24,7 +26,7 @@ cmake --build "$build" --target qx-bench-roundtrip >/dev/null
 count=${QX_CALLGRIND_COUNT:-200}
 line=()
 [ -n "${QX_CALLGRIND_LINE_SPEED:-}" ] && line=(--line-speed "$QX_CALLGRIND_LINE_SPEED")
-warmup=20
+warmup=${QX_CALLGRIND_WARMUP:-20}
 turns=$((count + warmup))
 out=$(mktemp -d /tmp/qx-callgrind.XXXXXX)
 export QT_QPA_PLATFORM=offscreen

@@ -14,6 +14,7 @@
 #include "responderthread.h"
 #include "stats.h"
 #include "toolwindow.h"
+#include "ui/textbox.h"
 
 #include <QApplication>
 
@@ -53,8 +54,8 @@ int main(int argc, char** argv)
     dir.openCom5On(sensor.slavePath());
     ToolWindow window(dir.path());
     QAbstractButton* once = window.button("comDoOnce");
-    QLineEdit* moisture = window.lineEdit("txtValue(0)");
-    QLineEdit* temperature = window.lineEdit("txtValue(1)");
+    auto* moisture = qobject_cast<TextBox*>(window.lineEdit("txtValue(0)"));
+    auto* temperature = qobject_cast<TextBox*>(window.lineEdit("txtValue(1)"));
     if (!once || !moisture || !temperature) {
         report.broken("the window has no comDoOnce, txtValue(0) or txtValue(1)");
         return report.exitCode();
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
                         temperature,
                         window.widget()->findChild<QWidget*>(QStringLiteral("imgConnected"))});
     std::int64_t shownAt = 0;
-    QObject::connect(temperature, &QLineEdit::textChanged, temperature, [&] {
+    QObject::connect(temperature, &TextBox::shownTextChanged, temperature, [&] {
         shownAt = monotonicNs();
         painted.arm();
     });

@@ -10,6 +10,7 @@
 #include "programdir.h"
 #include "responderthread.h"
 #include "toolwindow.h"
+#include "ui/textbox.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -79,12 +80,12 @@ int main(int argc, char** argv)
     ToolWindow window(dir.path());
     QWidget* top = window.widget();
     QAbstractButton* once = window.button("comDoOnce");
-    QLineEdit* temperature = window.lineEdit("txtValue(1)");
+    auto* temperature = qobject_cast<TextBox*>(window.lineEdit("txtValue(1)"));
     PaintWatch painted(top, {top->findChild<QWidget*>(QStringLiteral("lblErrCounter")),
                              top->findChild<QWidget*>(QStringLiteral("txtState")),
                              window.lineEdit("txtValue(0)"), temperature,
                              top->findChild<QWidget*>(QStringLiteral("imgConnected"))});
-    QObject::connect(temperature, &QLineEdit::textChanged, temperature, [&] { painted.arm(); });
+    QObject::connect(temperature, &TextBox::shownTextChanged, temperature, [&] { painted.arm(); });
     PaintLogger logger;
     app.installEventFilter(&logger);
     for (int i = 0; i < 10; ++i)

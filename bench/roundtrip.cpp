@@ -52,6 +52,7 @@
 #include "serial/linkstate.h"
 #include "transactions/transactions.h"
 #include "ui/mainwindow.h"
+#include "ui/textbox.h"
 
 #include <array>
 #include <cmath>
@@ -266,8 +267,8 @@ int main(int argc, char** argv)
     dir.linkPort(6, coreSensor.device());
     ToolWindow window(dir.path());
     QAbstractButton* once = window.button("comDoOnce");
-    QLineEdit* moisture = window.lineEdit("txtValue(0)");
-    QLineEdit* temperature = window.lineEdit("txtValue(1)");
+    auto* moisture = qobject_cast<TextBox*>(window.lineEdit("txtValue(0)"));
+    auto* temperature = qobject_cast<TextBox*>(window.lineEdit("txtValue(1)"));
     if (!once || !moisture || !temperature) {
         report.broken("the window has no comDoOnce, txtValue(0) or txtValue(1)");
         return report.exitCode();
@@ -320,7 +321,7 @@ int main(int argc, char** argv)
                         window.widget()->findChild<QWidget*>(QStringLiteral("txtState")), moisture,
                         temperature,
                         window.widget()->findChild<QWidget*>(QStringLiteral("imgConnected"))});
-    QObject::connect(temperature, &QLineEdit::textChanged, temperature, [&] {
+    QObject::connect(temperature, &TextBox::shownTextChanged, temperature, [&] {
         textChangedAt = monotonicNs();
         painted.arm();
     });
@@ -367,8 +368,8 @@ int main(int argc, char** argv)
                 return true;
             });
         textChangedUs = nsToUs(textChangedAt - t0);
-        if (t.failure == Failure::None &&
-            (moisture->text() != expected.moisture || temperature->text() != expected.temperature))
+        if (t.failure == Failure::None && (moisture->shownText() != expected.moisture ||
+                                           temperature->shownText() != expected.temperature))
             t.failure = Failure::WrongValue;
         return t;
     };

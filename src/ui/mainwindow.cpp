@@ -9,6 +9,7 @@
 #include "ui/monitorwindow.h"
 #include "ui/pictures.h"
 #include "ui/plaintextbox.h"
+#include "ui/textbox.h"
 #include "ui/trendwindow.h"
 #include "ui/windowhelp.h"
 #include "ui/windowtexts.h"
@@ -171,6 +172,7 @@ void MainWindow::mapFields()
         QWidget* widget = control(fieldName(static_cast<Field>(i)));
         FieldWidget& field = m_fields[static_cast<std::size_t>(i)];
         field.lineEdit = qobject_cast<QLineEdit*>(widget);
+        field.textBox = qobject_cast<TextBox*>(widget);
         field.label = qobject_cast<QLabel*>(widget);
         field.plainText = qobject_cast<PlainTextBox*>(widget);
         Q_ASSERT(field.lineEdit || field.label || field.plainText);
@@ -299,6 +301,8 @@ QPushButton* MainWindow::button(std::string_view name) const
 std::string MainWindow::text(Field field) const
 {
     const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
+    if (widget.textBox)
+        return widget.textBox->shownText().toStdString();
     if (widget.lineEdit)
         return widget.lineEdit->text().toStdString();
     if (widget.label)
@@ -312,7 +316,9 @@ void MainWindow::setText(Field field, std::string_view text)
     const QString value = qs(text);
     // A value that repeats leaves a one-line box or a label alone: no repaint, and a caret the
     // user has put there stays where it is. The reply text is set every time.
-    if (widget.lineEdit) {
+    if (widget.textBox) {
+        widget.textBox->replaceText(value);
+    } else if (widget.lineEdit) {
         if (widget.lineEdit->text() != value)
             widget.lineEdit->setText(value);
     } else if (widget.label) {

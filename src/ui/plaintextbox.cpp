@@ -1,5 +1,6 @@
 #include "ui/plaintextbox.h"
 
+#include "ui/deferredtext.h"
 #include "ui/glyphtiles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -33,51 +34,6 @@ bool drawTiled(QPainter& painter, const QTextBlock& block, const QPointF& offset
                                   ground, clip);
     }
     return tiles.draw(painter, layout, offset, colour, ground, clip);
-}
-
-// Events after which the box may be looked at, edited or laid out anew: the document must
-// hold the shown text first. Everything not listed here counts.
-bool leavesDocumentAlone(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::Paint:
-    case QEvent::UpdateRequest:
-    case QEvent::UpdateLater:
-    case QEvent::Move:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-    case QEvent::Polish:
-    case QEvent::PolishRequest:
-    case QEvent::ChildAdded:
-    case QEvent::ChildPolished:
-    case QEvent::ChildRemoved:
-    case QEvent::LayoutRequest:
-    case QEvent::Enter:
-    case QEvent::Leave:
-    case QEvent::HoverEnter:
-    case QEvent::HoverLeave:
-    case QEvent::HoverMove:
-    case QEvent::ToolTip:
-    case QEvent::ToolTipChange:
-    case QEvent::StatusTip:
-    case QEvent::ZOrderChange:
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-    case QEvent::ActivationChange:
-    case QEvent::PaletteChange:
-    case QEvent::ApplicationPaletteChange:
-    case QEvent::DynamicPropertyChange:
-    case QEvent::MetaCall:
-    case QEvent::Timer:
-    case QEvent::DeferredDelete:
-    case QEvent::WinIdChange:
-    case QEvent::PlatformSurface:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -173,9 +129,9 @@ bool PlainTextBox::canOnlyShow(const QString& text) const
 {
     // Nobody works in the box or reads it through accessibility, nothing is selected or
     // highlighted, and no placeholder stands in for an empty text.
-    if (QAccessible::isActive() || hasFocus() || !placeholderText().isEmpty() ||
-        !extraSelections().isEmpty() || textCursor().hasSelection() || backgroundVisible() ||
-        !viewport()->autoFillBackground() ||
+    if (QAccessible::isActive() || m_accessibilityActive || hasFocus() ||
+        !placeholderText().isEmpty() || !extraSelections().isEmpty() ||
+        textCursor().hasSelection() || backgroundVisible() || !viewport()->autoFillBackground() ||
         viewport()->palette().brush(viewport()->backgroundRole()).style() != Qt::SolidPattern ||
         lineWrapMode() != WidgetWidth)
         return false;
@@ -199,20 +155,21 @@ bool PlainTextBox::canOnlyShow(const QString& text) const
 
 void PlainTextBox::accessibilityActiveChanged(bool active)
 {
+    m_accessibilityActive = active;
     if (active)
         syncDocument();
 }
 
 bool PlainTextBox::event(QEvent* event)
 {
-    if (m_behind && !leavesDocumentAlone(event->type()))
+    if (m_behind && !eventLeavesTextAlone(event->type()))
         syncDocument();
     return QPlainTextEdit::event(event);
 }
 
 bool PlainTextBox::viewportEvent(QEvent* event)
 {
-    if (m_behind && !leavesDocumentAlone(event->type()))
+    if (m_behind && !eventLeavesTextAlone(event->type()))
         syncDocument();
     return QPlainTextEdit::viewportEvent(event);
 }

@@ -1,12 +1,16 @@
 #include "ui/textbox.h"
 
+#include "ui/deferredtext.h"
 #include "ui/glyphtiles.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
+
+#include <utility>
 
 namespace {
 
@@ -65,28 +69,78 @@ void TextBox::paintByQt(QPaintEvent* event)
     QLineEdit::paintEvent(event);
 }
 
-void TextBox::paintEvent(QPaintEvent* event)
+TextBox::TextBox(const QString& text, QWidget* parent) : QLineEdit(text, parent)
 {
-    const QString shown = text();
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
-    const QBrush groundBrush = palette().brush(QPalette::Base);
-    if (hasFocus() || hasSelectedText() || shown.isEmpty() || echoMode() != Normal ||
-        layoutDirection() != Qt::LeftToRight || groundBrush.style() != Qt::SolidPattern ||
-        shown.isRightToLeft()) {
-        paintByQt(event);
+    QAccessible::installActivationObserver(this);
+    // What the user types changes the shown text too; a sync only catches up with it.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_syncing)
+            emit shownTextChanged();
+    });
+}
+
+TextBox::~TextBox()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+void TextBox::replaceText(const QString& text)
+{
+    if (text == shownText())
         return;
-    }
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    QRect contents;
+    // Nobody works in the box, reads it through accessibility or limits what it takes, and
+    // the text is one the tiles draw unscrolled (a placeholder stands in for an empty one).
+    const bool onlyShow = !QAccessible::isActive() && !m_accessibilityActive && !hasFocus() &&
+                          !hasSelectedText() && validator() == nullptr && inputMask().isEmpty() &&
+                          text.size() <= maxLength() && tiledLine(text, panel, contents);
+    m_shown = text;
+    m_behind = true;
+    if (onlyShow)
+        update();
+    else
+        syncText();
+    emit shownTextChanged();
+}
+
+void TextBox::syncText()
+{
+    if (!std::exchange(m_behind, false))
+        return;
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    setText(m_shown);
+}
+
+void TextBox::accessibilityActiveChanged(bool active)
+{
+    m_accessibilityActive = active;
+    if (active)
+        syncText();
+}
+
+bool TextBox::event(QEvent* event)
+{
+    if (m_behind && !eventLeavesTextAlone(event->type()))
+        syncText();
+    return QLineEdit::event(event);
+}
+
+std::optional<QPoint> TextBox::tiledLine(const QString& text, const QStyleOptionFrame& panel,
+                                         QRect& contents) const
+{
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (text.isEmpty() || echoMode() != Normal || layoutDirection() != Qt::LeftToRight ||
+        palette().brush(QPalette::Base).style() != Qt::SolidPattern || text.isRightToLeft())
+        return std::nullopt;
     // The line's glyphs and width as QLineEdit's layout has them; a text that needs more
     // than that is drawn by QLineEdit.
     GlyphTiles& tiles = GlyphTiles::shared();
-    if (!tiles.prepareLine(shown, font())) {
-        paintByQt(event);
-        return;
-    }
+    if (!tiles.prepareLine(text, font()))
+        return std::nullopt;
 
     // Where QLineEdit::paintEvent puts it.
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
     QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
     r = r.marginsRemoved(textMargins());
     const QFontMetrics metrics = fontMetrics();
@@ -107,8 +161,7 @@ void TextBox::paintEvent(QPaintEvent* event)
     const int widthUsed = qRound(tiles.lineWidth()) + 1;
     if (widthUsed > lineRect.width()) {
         // Scrolled text: where it lies depends on where the caret has been.
-        paintByQt(event);
-        return;
+        return std::nullopt;
     }
     int scroll = 0;
     switch (align & Qt::AlignHorizontal_Mask) {
@@ -121,8 +174,25 @@ void TextBox::paintEvent(QPaintEvent* event)
     default:
         break;
     }
-    const QPoint topLeft =
-        lineRect.topLeft() - QPoint(scroll, qRound(tiles.lineAscent()) - metrics.ascent());
+    contents = r;
+    return lineRect.topLeft() - QPoint(scroll, qRound(tiles.lineAscent()) - metrics.ascent());
+}
+
+void TextBox::paintEvent(QPaintEvent* event)
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    QRect r;
+    const std::optional<QPoint> line =
+        hasFocus() || hasSelectedText() ? std::nullopt : tiledLine(shownText(), panel, r);
+    if (!line) {
+        // Qt draws this state, from its own text.
+        syncText();
+        paintByQt(event);
+        return;
+    }
+    const QString shown = shownText();
+    const QPoint topLeft = *line;
 
     QPainter painter(this);
     const QWidget* container = m_paintsGround ? parentWidget() : nullptr;
@@ -136,7 +206,8 @@ void TextBox::paintEvent(QPaintEvent* event)
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     }
     const QColor colour = palette().color(QPalette::Text);
-    if (tiles.drawLine(painter, topLeft, colour, groundBrush.color(), r))
+    // tiledLine() left the line prepared.
+    if (GlyphTiles::shared().drawLine(painter, topLeft, colour, palette().color(QPalette::Base), r))
         return;
     painter.setClipRect(r);
     painter.setPen(colour);

@@ -10,6 +10,7 @@
 #include "trend/trendring.h"
 #include "ui/mainwindow.h"
 #include "ui/plaintextbox.h"
+#include "ui/textbox.h"
 #include "ui/trendfeed.h"
 #include "ui/trendwindow.h"
 
@@ -209,8 +210,8 @@ private slots:
                 return;
             QTimer::singleShot(0, state, [&] {
                 shown.append({state->shownText(),
-                              rig.find<QLineEdit>(QStringLiteral("txtValue(0)"))->text(),
-                              rig.find<QLineEdit>(QStringLiteral("txtValue(1)"))->text()});
+                              rig.find<TextBox>(QStringLiteral("txtValue(0)"))->shownText(),
+                              rig.find<TextBox>(QStringLiteral("txtValue(1)"))->shownText()});
             });
         });
         const qint64 startMs = QDateTime::currentMSecsSinceEpoch();

@@ -28,6 +28,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class PlainTextBox;
+class TextBox;
 class QPushButton;
 class QTimer;
 class MenuBar;
@@ -89,10 +90,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The widget a Field shows its text in: exactly one pointer is set.
+    // The widget a Field shows its text in: exactly one of lineEdit, label and plainText is
+    // set; textBox too where the line edit is one of ours.
     struct FieldWidget
     {
         QLineEdit* lineEdit = nullptr;
+        TextBox* textBox = nullptr;
         QLabel* label = nullptr;
         PlainTextBox* plainText = nullptr;
     };

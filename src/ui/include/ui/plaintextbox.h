@@ -50,4 +50,6 @@ private:
     // A queued syncDocument() is on its way.
     bool m_syncQueued = false;
     bool m_syncing = false;
+    // As the platform's accessibility last told its observers.
+    bool m_accessibilityActive = false;
 };

@@ -1,15 +1,18 @@
-// The several-line box shows a one-line text it was given without putting it in its document
-// first. What it shows must be what Qt shows for that text in a QPlainTextEdit, pixel for
-// pixel; whatever works with the text (focus, the mouse, keys, a resize, a context menu, an
-// accessibility client) must find it in the document; and a text the box cannot just show goes
-// to the document at once.
+// The window's text boxes show a text they were given before their Qt widget takes it: the
+// several-line box a one-line text, without putting it in its document; the one-line box a text
+// that fits, without setting the QLineEdit's text. What they show must be what Qt shows for that
+// text, pixel for pixel; whatever works with the text (focus, the mouse, keys, a resize, a
+// context menu, an accessibility client) must find it in the widget; and a text a box cannot
+// just show goes to the widget at once.
 #include "ui/fonts.h"
 #include "ui/plaintextbox.h"
+#include "ui/textbox.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -76,9 +79,48 @@ std::unique_ptr<Showing> showing(const QString& before, const QString& text,
     return shown;
 }
 
+// A value box as the window has it: its size, face and centring.
+void likeAValueBox(QLineEdit& edit)
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(15);
+    edit.setFont(font);
+    edit.setAlignment(Qt::AlignCenter);
+    edit.resize(129, 28);
+}
+
+// A one-line box in a window whose focus is elsewhere, showing `text` after `before`.
+struct ShowingLine
+{
+    QWidget window;
+    QLineEdit* other = new QLineEdit(&window);
+    TextBox* box = nullptr;
+};
+
+std::unique_ptr<ShowingLine> showingLine(const QString& before, const QString& text,
+                                         const std::function<void(TextBox&)>& setUp = {})
+{
+    auto shown = std::make_unique<ShowingLine>();
+    shown->box = new TextBox(before, &shown->window);
+    likeAValueBox(*shown->box);
+    shown->box->move(0, 30);
+    if (setUp)
+        setUp(*shown->box);
+    shown->window.resize(200, 80);
+    shown->window.show();
+    if (!QTest::qWaitForWindowExposed(&shown->window))
+        return nullptr;
+    shown->window.activateWindow();
+    shown->other->setFocus();
+    if (!QTest::qWaitFor([&] { return shown->other->hasFocus(); }))
+        return nullptr;
+    shown->box->replaceText(text);
+    return shown;
+}
+
 } // namespace
 
-class TestPlainTextBox : public QObject
+class TestDeferredText : public QObject
 {
     Q_OBJECT
 
@@ -147,28 +189,27 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, state);
-        PlainTextBox box(state == "wrapped" ? QString(" 5A").repeated(120) : QStringLiteral(" 99"));
-        likeTheWindows(box, "宋体");
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QString before = state == "wrapped" ? QString(" 5A").repeated(120) : " 99";
+        const auto shown = showing(before, before, "宋体");
+        QVERIFY(shown);
+        PlainTextBox* box = shown->box;
         if (state == "focus") {
-            box.activateWindow();
-            box.setFocus();
-            QTRY_VERIFY(box.hasFocus());
+            box->setFocus();
+            QTRY_VERIFY(box->hasFocus());
         } else if (state == "selection") {
-            QTextCursor cursor = box.textCursor();
+            QTextCursor cursor = box->textCursor();
             cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 2);
-            box.setTextCursor(cursor);
+            box->setTextCursor(cursor);
         } else if (state == "accessible") {
             QAccessible::setActive(true);
         }
-        box.replaceText(text);
+        box->replaceText(text);
         if (text.isEmpty())
             QCoreApplication::processEvents();
-        const QString inDocument = box.toPlainText();
+        const QString inDocument = box->toPlainText();
         QAccessible::setActive(false);
         QCOMPARE(inDocument, text);
-        QCOMPARE(box.shownText(), text);
+        QCOMPARE(box->shownText(), text);
     }
 
     // Anything that may look at, select, edit or re-wrap the text first puts it in the
@@ -264,7 +305,175 @@ private slots:
         QCOMPARE(box->toPlainText(), QStringLiteral(" 01 83 02 C0 F1"));
         QVERIFY(!box->document()->isUndoAvailable());
     }
+
+    void shownValueLooksLikeTheLineEdit_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("first value") << "0"
+                                     << "21.11" << true;
+        QTest::newRow("negative over positive") << "25.00"
+                                                << "-02.00" << true;
+        QTest::newRow("request text, left") << ""
+                                            << "01 03 00 00 00 02 C4 0B " << false;
+    }
+    void shownValueLooksLikeTheLineEdit()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, text);
+        QFETCH(bool, centred);
+        const auto shown = showingLine(before, text, [&](TextBox& box) {
+            if (!centred) {
+                box.setFont(QApplication::font());
+                box.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                box.resize(300, 21);
+            }
+        });
+        QVERIFY(shown);
+        TextBox* box = shown->box;
+        QCOMPARE(box->shownText(), text);
+        QVERIFY2(box->text() == before, "the text went to the QLineEdit");
+
+        QLineEdit plain(text);
+        likeAValueBox(plain);
+        if (!centred) {
+            plain.setFont(QApplication::font());
+            plain.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            plain.resize(300, 21);
+        }
+        const QImage picture = box->grab().toImage();
+        QCOMPARE(differing(picture, plain.grab().toImage()), 0);
+        QVERIFY2(box->text() == before, "a paint put the text in the QLineEdit");
+
+        box->syncText();
+        QCOMPARE(box->text(), text);
+        QCOMPARE(differing(box->grab().toImage(), picture), 0);
+    }
+
+    // Texts or boxes the QLineEdit must handle itself: it takes them at once.
+    void textsTheLineEditTakesAtOnce_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("wider than the box") << "1234567890.1234"
+                                            << "";
+        QTest::newRow("emptied") << ""
+                                 << "";
+        QTest::newRow("not ASCII") << "水分"
+                                   << "";
+        QTest::newRow("focused") << "21.11"
+                                 << "focus";
+        QTest::newRow("text selected") << "21.11"
+                                       << "selection";
+        QTest::newRow("longer than it takes") << "21.11"
+                                              << "maxLength";
+        QTest::newRow("validated") << "21.11"
+                                   << "validator";
+        QTest::newRow("accessibility client") << "21.11"
+                                              << "accessible";
+    }
+    void textsTheLineEditTakesAtOnce()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, state);
+        const auto shown = showingLine("0.00", "0.00", [&](TextBox& box) {
+            if (state == "maxLength")
+                box.setMaxLength(3);
+            else if (state == "validator")
+                box.setValidator(new QIntValidator(&box));
+        });
+        QVERIFY(shown);
+        TextBox* box = shown->box;
+        if (state == "focus") {
+            box->setFocus();
+            QTRY_VERIFY(box->hasFocus());
+        } else if (state == "selection") {
+            box->setSelection(0, 2);
+        } else if (state == "accessible") {
+            QAccessible::setActive(true);
+        }
+        box->replaceText(text);
+        const QString inLineEdit = box->text();
+        QAccessible::setActive(false);
+        // What the QLineEdit made of it is what the box reads back.
+        QCOMPARE(box->shownText(), inLineEdit);
+        if (state != "maxLength" && state != "validator")
+            QCOMPARE(inLineEdit, text);
+    }
+
+    void workingWithTheLineEditFindsTheTextInIt_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("needsText");
+        QTest::newRow("paint") << "paint" << false;
+        QTest::newRow("hover and tooltip") << "hover" << false;
+        QTest::newRow("focus") << "focus" << true;
+        QTest::newRow("mouse press") << "press" << true;
+        QTest::newRow("context menu") << "menu" << true;
+        QTest::newRow("resize") << "resize" << true;
+        QTest::newRow("accessibility client arrives") << "accessible" << true;
+    }
+    void workingWithTheLineEditFindsTheTextInIt()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, needsText);
+        const auto shown = showingLine("0", "21.11");
+        QVERIFY(shown);
+        TextBox* box = shown->box;
+        const std::map<QString, std::function<void()>> actions = {
+            {"paint", [&] { box->grab(); }},
+            {"hover",
+             [&] {
+                 QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), QPointF(20, 10));
+                 QCoreApplication::sendEvent(box, &enter);
+                 QHelpEvent tip(QEvent::ToolTip, QPoint(20, 10), box->mapToGlobal(QPoint(20, 10)));
+                 QCoreApplication::sendEvent(box, &tip);
+                 box->setToolTip("水分");
+             }},
+            {"focus",
+             [&] {
+                 QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+                 QCoreApplication::sendEvent(box, &in);
+             }},
+            {"press", [&] { QTest::mousePress(box, Qt::LeftButton, {}, QPoint(30, 10)); }},
+            {"menu",
+             [&] {
+                 QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(30, 10),
+                                        box->mapToGlobal(QPoint(30, 10)));
+                 QTimer::singleShot(0, [] {
+                     if (QWidget* popup = QApplication::activePopupWidget())
+                         popup->close();
+                 });
+                 QCoreApplication::sendEvent(box, &menu);
+             }},
+            {"resize", [&] { box->resize(60, 28); }},
+            {"accessible", [&] { QAccessible::setActive(true); }},
+        };
+        actions.at(action)();
+        const QString inLineEdit = box->text();
+        QAccessible::setActive(false);
+        QCOMPARE(inLineEdit, needsText ? QStringLiteral("21.11") : QStringLiteral("0"));
+        QCOMPARE(box->shownText(), QStringLiteral("21.11"));
+    }
+
+    void theUserCopiesAndEditsTheShownValue()
+    {
+        const auto shown = showingLine("0", "21.11");
+        QVERIFY(shown);
+        TextBox* box = shown->box;
+        QSignalSpy changes(box, &TextBox::shownTextChanged);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(30, 10));
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("21.11"));
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->shownText(), QStringLiteral("21.1"));
+        QCOMPARE(changes.count(), 1);
+    }
 };
 
-QTEST_MAIN(TestPlainTextBox)
-#include "tst_plaintextbox.moc"
+QTEST_MAIN(TestDeferredText)
+#include "tst_deferredtext.moc"
