@@ -100,7 +100,7 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     installAdapterSettings(m_serial, this, m_menuBar->advancedPortAction());
     startUp();
     installWindowHelp({m_portList, qobject_cast<PlainTextBox*>(control("txtState")),
-                       qobject_cast<QLineEdit*>(control("txtCommand"))},
+                       qobject_cast<TextBox*>(control("txtCommand"))},
                       *this, programDir);
 }
 

@@ -3,6 +3,7 @@
 #include "transactions/lineexplain.h"
 #include "ui/plaintextbox.h"
 #include "ui/portlistdelegate.h"
+#include "ui/textbox.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -139,8 +140,9 @@ void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
         auto* tip = new TextToolTip(reply, [reply] { return replyToolTip(reply->shownText()); });
         QObject::connect(reply, &PlainTextBox::shownTextChanged, tip, &TextToolTip::textChanged);
     }
-    if (QLineEdit* request = controls.request) {
-        auto* tip = new TextToolTip(request, [request] { return requestToolTip(request->text()); });
-        QObject::connect(request, &QLineEdit::textChanged, tip, &TextToolTip::textChanged);
+    if (TextBox* request = controls.request) {
+        auto* tip =
+            new TextToolTip(request, [request] { return requestToolTip(request->shownText()); });
+        QObject::connect(request, &TextBox::shownTextChanged, tip, &TextToolTip::textChanged);
     }
 }

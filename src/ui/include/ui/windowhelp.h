@@ -11,15 +11,15 @@
 #include <filesystem>
 
 class QComboBox;
-class QLineEdit;
 class PlainTextBox;
+class TextBox;
 
 // The controls that get the help; ports tells which port entry is selected.
 struct HelpedControls
 {
     QComboBox* portList = nullptr; // Combo1
     PlainTextBox* reply = nullptr; // txtState
-    QLineEdit* request = nullptr;  // txtCommand
+    TextBox* request = nullptr;    // txtCommand
 };
 
 void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
