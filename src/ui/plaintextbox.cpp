@@ -64,16 +64,23 @@ QString PlainTextBox::shownText() const
 void PlainTextBox::replaceText(const QString& text)
 {
     const bool changed = text != shownText();
-    if (canOnlyShow(text)) {
-        // The document's single line gives where the new one lies; it and any ink around it
-        // are all that can change.
+    qreal width = 0;
+    if (canOnlyShow(text, width)) {
+        // The document's single line gives where the new one lies; the wider of the old and
+        // the new text, with any ink around it, is all that can change.
         if (changed) {
-            const QRectF line =
-                blockBoundingRect(document()->firstBlock()).translated(contentOffset());
-            viewport()->update(
-                QRect(0, int(std::floor(line.top())) - 2, viewport()->width(),
-                      int(std::ceil(line.bottom())) - int(std::floor(line.top())) + 4));
+            const QTextLayout& layout = *document()->firstBlock().layout();
+            const QTextLine line = layout.lineAt(0);
+            const qreal shownWidth = m_behind ? m_shownWidth : line.naturalTextWidth();
+            const QPointF start = contentOffset() + layout.position() + line.position();
+            const int ink = 4;
+            const int left = int(std::floor(start.x())) - ink;
+            const int top = int(std::floor(start.y())) - ink;
+            viewport()->update(QRect(
+                left, top, int(std::ceil(start.x() + std::max(shownWidth, width))) + ink - left,
+                int(std::ceil(start.y() + line.height())) + ink - top));
         }
+        m_shownWidth = width;
         m_shown = text;
         m_behind = true;
     } else if (text.isEmpty()) {
@@ -125,7 +132,7 @@ void PlainTextBox::syncDocument()
     document->setUndoRedoEnabled(undo);
 }
 
-bool PlainTextBox::canOnlyShow(const QString& text) const
+bool PlainTextBox::canOnlyShow(const QString& text, qreal& width) const
 {
     // Nobody works in the box or reads it through accessibility, nothing is selected or
     // highlighted, and no placeholder stands in for an empty text.
@@ -143,14 +150,18 @@ bool PlainTextBox::canOnlyShow(const QString& text) const
         verticalScrollBar()->value() != 0 || verticalScrollBar()->maximum() != 0 ||
         horizontalScrollBar()->value() != 0)
         return false;
+    width = 0;
     if (text.isEmpty())
         return true;
     GlyphTiles& tiles = GlyphTiles::shared();
     // A line that only just fits is left to the document's own wrapping.
     const qreal room = viewport()->width() - 2 * document->documentMargin() - cursorWidth() - 2;
-    return tiles.prepareLine(text, document->defaultFont()) && tiles.lineWidth() < room &&
-           tiles.lineAscent() <= layout->lineAt(0).ascent() + 0.001 &&
-           tiles.lineHeight() <= layout->lineAt(0).height() + 0.001;
+    if (!tiles.prepareLine(text, document->defaultFont()) || tiles.lineWidth() >= room ||
+        tiles.lineAscent() > layout->lineAt(0).ascent() + 0.001 ||
+        tiles.lineHeight() > layout->lineAt(0).height() + 0.001)
+        return false;
+    width = tiles.lineWidth();
+    return true;
 }
 
 void PlainTextBox::accessibilityActiveChanged(bool active)

@@ -166,6 +166,55 @@ private slots:
         QCOMPARE(differing(box->grab().toImage(), picture), 0);
     }
 
+    // Only the line is repainted: every pixel the new text changes lies in what is repainted,
+    // the old text's wider ink included.
+    void aNewTextRepaintsWhatItChanges_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("longer over shorter") << " 01 83 02 C0 F1" << kReply;
+        QTest::newRow("shorter over longer") << kReply << " 01 83 02 C0 F1";
+        QTest::newRow("emptied") << kReply << QString();
+        QTest::newRow("after an emptied box") << QString() << kReply;
+    }
+    void aNewTextRepaintsWhatItChanges()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, text);
+        const auto shown = showing(QStringLiteral(" 99"), before, "宋体");
+        QVERIFY(shown);
+        PlainTextBox* box = shown->box;
+        QCoreApplication::processEvents();
+        const QImage old = box->viewport()->grab().toImage();
+
+        struct PaintedRegion : QObject
+        {
+            QRegion region;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } painted;
+        box->viewport()->installEventFilter(&painted);
+        box->replaceText(text);
+        QTRY_VERIFY(!painted.region.isEmpty());
+        box->viewport()->removeEventFilter(&painted);
+        QVERIFY2(box->toPlainText() != text || text == before, "the text went to the document");
+
+        const QImage now = box->viewport()->grab().toImage();
+        QRegion changed;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (now.pixel(x, y) != old.pixel(x, y))
+                    changed += QRect(x, y, 1, 1);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed - painted.region, QRegion());
+        QVERIFY2(painted.region.boundingRect().width() < box->viewport()->width() / 2,
+                 "the whole line was repainted");
+    }
+
     // Texts Qt must lay out: they are in the document as soon as they are given (an empty
     // one after the event loop's next turn).
     void textsTheDocumentTakesAtOnce_data()

@@ -39,12 +39,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool canOnlyShow(const QString& text) const;
+    // Also gives the width of `text`'s line.
+    bool canOnlyShow(const QString& text, qreal& width) const;
     void accessibilityActiveChanged(bool active) override;
     void drawShown(QPainter& painter, const QRect& exposed, const QColor& colour,
                    const QColor& ground);
 
     QString m_shown;
+    qreal m_shownWidth = 0;
     // m_shown is not yet in the document.
     bool m_behind = false;
     // A queued syncDocument() is on its way.
