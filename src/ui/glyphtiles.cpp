@@ -246,9 +246,12 @@ bool GlyphTiles::place(const QRawFont& font, const quint32* glyphs, const QPoint
         const int subX = subPixelClass(int(x & 63));
         const int subY = int(y & 63);
         const quint32 glyph = glyphs[i];
-        Recent& recent =
-            m_recent[(quint32(fontIndex) * 97u + glyph * 13u + quint32(subX) * 5u + quint32(subY)) %
-                     kRecentSlots];
+        // Mixed so that a line's glyphs, at their few sub-pixel offsets and in the few colours
+        // of the window, seldom share a slot.
+        const quint32 mixed = (glyph * 0x9e3779b1u) ^ (quint32(subX << 6 | subY) * 0x85ebca77u) ^
+                              (quint32(fontIndex) * 0xc2b2ae3du) ^ (m_colour * 0x27d4eb2fu) ^
+                              (m_ground * 0x165667b1u);
+        Recent& recent = m_recent[(mixed ^ (mixed >> 15)) % kRecentSlots];
         const bool recentFits = fontIndex >= 0 && recent.font == fontIndex &&
                                 recent.glyph == glyph && recent.subX == subX &&
                                 recent.subY == subY && recent.colour == m_colour &&

@@ -93,7 +93,7 @@ private:
         QRgb ground = 0;
         Tile tile;
     };
-    static constexpr int kRecentSlots = 256;
+    static constexpr int kRecentSlots = 512;
     static constexpr qsizetype kMaxRecentFonts = 8;
 
     const Tile& tile(const Key& key);
