@@ -37,8 +37,22 @@ std::string patternHex(std::uint8_t bb)
 
 std::string requestText(std::span<const std::uint8_t> frame, HexRule rule)
 {
-    // Filled in place, as replyText; a lone pattern letter makes the text one shorter.
-    std::string out(frame.size() * 3, ' ');
+    std::string out;
+    assignRequestText(out, frame, rule);
+    return out;
+}
+
+std::string replyText(std::span<const std::uint8_t> bytes)
+{
+    std::string out;
+    assignReplyText(out, bytes);
+    return out;
+}
+
+void assignRequestText(std::string& out, std::span<const std::uint8_t> frame, HexRule rule)
+{
+    // Filled in place, as the reply text; a lone pattern letter makes the text one shorter.
+    out.assign(frame.size() * 3, ' ');
     char* p = out.data();
     for (std::uint8_t b : frame) {
         if (rule == HexRule::Pattern && b >= 10 && b <= 15) {
@@ -52,19 +66,17 @@ std::string requestText(std::span<const std::uint8_t> frame, HexRule rule)
         p[-1] = ' ';
     }
     out.resize(static_cast<std::size_t>(p - out.data()));
-    return out;
 }
 
-std::string replyText(std::span<const std::uint8_t> bytes)
+void assignReplyText(std::string& out, std::span<const std::uint8_t> bytes)
 {
     // Sized once and filled in place: this runs for every reply, and push_back per character
     // cost more than the rest of the text.
-    std::string out(bytes.size() * 3, ' ');
+    out.assign(bytes.size() * 3, ' ');
     char* p = out.data();
     for (std::uint8_t b : bytes) {
         p[1] = kDigits[b >> 4];
         p[2] = kDigits[b & 0x0F];
         p += 3;
     }
-    return out;
 }

@@ -98,6 +98,33 @@ std::optional<Scanned> scan(std::string_view text)
     return out;
 }
 
+// A plain integer (blanks, an optional sign, up to 15 digits), which is what the fields hold
+// nearly always: its value is exact in a double, so it is the one from_chars would give, and it
+// needs neither the scanned copy nor from_chars. False: the text is anything else.
+bool plainInteger(std::string_view text, double& value)
+{
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && isBlank(text[b]))
+        ++b;
+    while (e > b && isBlank(text[e - 1]))
+        --e;
+    const bool negative = b < e && text[b] == '-';
+    if (b < e && (text[b] == '+' || text[b] == '-'))
+        ++b;
+    constexpr std::size_t kExactDigits = 15; // below 2^53
+    if (b == e || e - b > kExactDigits)
+        return false;
+    std::int64_t v = 0;
+    for (; b < e; ++b) {
+        if (!isDigit(text[b]))
+            return false;
+        v = v * 10 + (text[b] - '0');
+    }
+    value = negative ? -static_cast<double>(v) : static_cast<double>(v); // "-0" is -0.0 there too
+    return true;
+}
+
 template <typename T> std::optional<T> convert(const Scanned& s, bool overflowIsInfinite)
 {
     const bool negative = !s.body.empty() && s.body.front() == '-';
@@ -122,6 +149,8 @@ template <typename T> std::optional<T> convert(const Scanned& s, bool overflowIs
 
 std::optional<double> parseNumber(std::string_view text) noexcept
 {
+    if (double v = 0; plainInteger(text, v))
+        return v;
     try {
         const auto s = scan(text);
         if (!s)

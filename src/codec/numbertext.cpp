@@ -5,27 +5,34 @@
 
 namespace {
 
-void appendPadded(std::string& out, std::int64_t value, int minDigits)
+// Every text is at most a sign, 19 digits, the point and four decimals.
+constexpr std::size_t kMaxText = 32;
+
+// value's decimal digits, at least minDigits of them (leading zeros), written at p.
+char* putPadded(char* p, std::uint64_t value, int minDigits)
 {
-    char buf[24];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec; // 24 characters hold any 64-bit value
-    const auto len = static_cast<int>(end - buf);
-    for (int i = len; i < minDigits; ++i)
-        out.push_back('0');
-    out.append(buf, end);
+    char digits[20];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec; // 20 characters hold any 64-bit value
+    for (auto len = static_cast<int>(end - digits); len < minDigits; ++len)
+        *p++ = '0';
+    for (const char* d = digits; d != end; ++d)
+        *p++ = *d;
+    return p;
 }
 
-std::string scaled(std::int32_t v, std::int64_t divisor, int intDigits, int fracDigits)
+std::string scaled(std::int32_t v, std::uint64_t divisor, int intDigits, int fracDigits)
 {
-    std::string out;
-    const std::int64_t a = std::llabs(static_cast<std::int64_t>(v));
+    // Written into a buffer and made a string once: these run for every reply.
+    char text[kMaxText];
+    char* p = text;
+    const std::uint64_t a = static_cast<std::uint64_t>(std::llabs(static_cast<std::int64_t>(v)));
     if (v < 0)
-        out.push_back('-');
-    appendPadded(out, a / divisor, intDigits);
-    out.push_back('.');
-    appendPadded(out, a % divisor, fracDigits);
-    return out;
+        *p++ = '-';
+    p = putPadded(p, a / divisor, intDigits);
+    *p++ = '.';
+    p = putPadded(p, a % divisor, fracDigits);
+    return std::string(text, p);
 }
 
 } // namespace
@@ -47,7 +54,8 @@ std::string tenThousandths(std::int32_t v)
 
 std::string integerText(std::int64_t v)
 {
-    std::string out;
-    appendPadded(out, v, 1);
-    return out;
+    char text[kMaxText];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    (void)ec; // 32 characters hold any 64-bit value with its sign
+    return std::string(text, end);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #ifndef _WIN32
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -90,9 +91,6 @@ QtSerialControl::QtSerialControl(const std::filesystem::path& programDir, QObjec
 {
     connect(&m_serial, &QSerialPort::readyRead, this, &QtSerialControl::onReadyRead);
     connect(&m_serial, &QSerialPort::errorOccurred, this, &QtSerialControl::onErrorOccurred);
-    m_echoRelease.setSingleShot(true);
-    m_echoRelease.setInterval(kEchoHoldMs);
-    connect(&m_echoRelease, &QTimer::timeout, this, &QtSerialControl::releaseHeldEcho);
 }
 
 QtSerialControl::~QtSerialControl()
@@ -210,9 +208,11 @@ bool QtSerialControl::setInBufferCount(std::int16_t count)
     m_count = 0;
     m_pending.clear();
     m_adapter.discard();
-    m_echoRelease.stop();
-    if (m_serial.isOpen()) {
-        // Bytes already with Qt or the driver are as stale as ours.
+    stopEchoRelease();
+    // Bytes already with Qt or the driver are as stale as ours. While our reader holds the
+    // descriptor Qt's buffer is empty, and the driver's input is all there is to discard; a
+    // refusal goes the Qt way, which meets it and reports it as before.
+    if (m_serial.isOpen() && !discardDriverInput()) {
         InsideCall inside(m_setterDepth);
         m_serial.clear(QSerialPort::Input);
     }
@@ -248,7 +248,8 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
 {
     if (!m_serial.isOpen())
         return false;
-    if (bytes.size() + static_cast<std::size_t>(m_serial.bytesToWrite()) > kTransmitBufferSize)
+    const auto queued = static_cast<std::size_t>(m_serial.bytesToWrite());
+    if (bytes.size() + queued > kTransmitBufferSize)
         return false;
     if (bytes.empty())
         return true;
@@ -257,16 +258,16 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
         // Armed before the write: the echo may be read while the bytes are still leaving.
         m_echoPassed.clear();
         m_adapter.written(bytes, m_echoPassed);
-        m_echoRelease.stop();
+        stopEchoRelease();
         if (appendToBuffer(m_echoPassed))
             raiseLater(CommEventCode::ReceiveOverrun);
     }
-    if (m_ioctl)
+    if (m_ioctl && m_adapter.drainsWrites())
         m_adapter.beforeWrite(*m_ioctl);
     // Straight to the driver when nothing of ours waits in Qt's write buffer: Qt would arm its
     // write notifier for the bytes and wake the event loop once more only to disarm it. What the
     // driver does not take, and every error, goes the Qt way, which reports it as before.
-    const DirectWrite direct = writeToDriver(bytes);
+    const DirectWrite direct = writeToDriver(bytes, queued);
     qint64 written = static_cast<qint64>(direct.taken);
     if (direct.taken < bytes.size()) {
         // Into Qt's buffer, whose write notifier hands them over once the driver has room.
@@ -295,13 +296,15 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
     return written == static_cast<qint64>(bytes.size());
 }
 
-QtSerialControl::DirectWrite QtSerialControl::writeToDriver(std::span<const std::uint8_t> bytes)
+QtSerialControl::DirectWrite QtSerialControl::writeToDriver(std::span<const std::uint8_t> bytes,
+                                                            std::size_t queued)
 {
 #ifdef _WIN32
     (void)bytes;
+    (void)queued;
     return {0, true};
 #else
-    if (m_serial.bytesToWrite() > 0)
+    if (queued > 0)
         return {0, false}; // behind those bytes, never before them; Qt's notifier is armed
     const int fd = static_cast<int>(m_serial.handle());
     if (fd < 0)
@@ -419,6 +422,8 @@ bool QtSerialControl::takeFromPort()
     // Bytes we read come before any that Qt reads after a fault handed the descriptor back.
     if (!m_pending.empty())
         return takeFromPending();
+    if (m_reader)
+        return false; // Qt reads nothing while ours does
     const qint64 available = m_serial.bytesAvailable();
     if (available <= 0)
         return false;
@@ -461,7 +466,7 @@ bool QtSerialControl::takeFromPending()
 
 std::size_t QtSerialControl::waitingBeforeBuffer() const
 {
-    const qint64 withQt = m_serial.bytesAvailable();
+    const qint64 withQt = m_reader ? 0 : m_serial.bytesAvailable();
     return m_pending.size() + (withQt > 0 ? static_cast<std::size_t>(withQt) : 0);
 }
 
@@ -541,9 +546,9 @@ bool QtSerialControl::removeEcho(std::size_t from)
     m_echoPassed.clear();
     m_adapter.received(m_echoScratch, m_echoPassed);
     if (m_adapter.held() > 0)
-        m_echoRelease.start();
+        m_echoRelease.start(kEchoHoldMs, this);
     else
-        m_echoRelease.stop();
+        stopEchoRelease();
     return appendToBuffer(m_echoPassed);
 }
 
@@ -553,6 +558,32 @@ bool QtSerialControl::appendToBuffer(std::span<const std::uint8_t> bytes)
     std::copy_n(bytes.begin(), n, m_buffer.begin() + static_cast<std::ptrdiff_t>(m_count));
     m_count += n;
     return n < bytes.size();
+}
+
+void QtSerialControl::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() != m_echoRelease.timerId()) {
+        QObject::timerEvent(e);
+        return;
+    }
+    m_echoRelease.stop(); // once, as the rest of an echo is released once
+    releaseHeldEcho();
+}
+
+void QtSerialControl::stopEchoRelease()
+{
+    // Checked here, inline: this runs twice for every request.
+    if (m_echoRelease.isActive())
+        m_echoRelease.stop();
+}
+
+bool QtSerialControl::discardDriverInput()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return m_reader && ::tcflush(static_cast<int>(m_serial.handle()), TCIFLUSH) == 0;
+#endif
 }
 
 void QtSerialControl::releaseHeldEcho()
@@ -592,7 +623,7 @@ void QtSerialControl::closePort()
 {
     m_count = 0;
     m_pending.clear();
-    m_echoRelease.stop();
+    stopEchoRelease();
     stopDirectReading(false);
     if (!m_serial.isOpen())
         return;

@@ -20,7 +20,8 @@ void Transactions::OnComm()
     (void)m_port.setInBufferCount(0);
 
     // An empty read shows an empty reply text and decodes nothing; the lamp still turns green.
-    m_form.setText(Field::txtState, replyText(m_reply));
+    assignReplyText(m_replyText, m_reply);
+    m_form.setText(Field::txtState, m_replyText);
     const FieldChanges changes =
         decodeReply(m_reply, m_state.CmdType, m_state.ParamIndex, m_form.text(Field::txtStartID));
     for (const FieldChange& change : changes) {

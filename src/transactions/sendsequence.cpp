@@ -57,7 +57,7 @@ void Transactions::portFirstSend(Kind kind, std::optional<std::int16_t> readInde
     (void)m_port.setRThreshold(m_state.RecLen);
     m_state.CmdType = kind;
     (void)m_port.output(frame);
-    m_state.CmdText = requestText(frame, rule);
+    assignRequestText(m_state.CmdText, frame, rule);
     m_form.setText(Field::txtCommand, m_state.CmdText);
 }
 
@@ -69,7 +69,7 @@ void Transactions::portLastSend(Kind kind, const FrameBytes& bytes)
     prepareControl(m_port);
     const Frame frame = completeFrame(bytes, m_state);
     m_request = bytes;
-    m_state.CmdText = requestText(frame, HexRule::FormatHex);
+    assignRequestText(m_state.CmdText, frame, HexRule::FormatHex);
     if (kind == Kind::AddressChange)
         m_state.RecLen = RegisterMap::kWriteReplyThreshold;
     (void)m_port.setRThreshold(RegisterMap::kWriteReplyThreshold);

@@ -144,6 +144,12 @@ private slots:
         QTest::newRow("'1E+2'") << "1E+2" << true << 100.0;
         QTest::newRow("'\\t3\\t'") << "\t3\t" << true << 3.0;
         QTest::newRow("'-0'") << "-0" << true << 0.0;
+        QTest::newRow("' -0012 '") << " -0012 " << true << -12.0;
+        QTest::newRow("15 digits, exact") << "999999999999999" << true << 999999999999999.0;
+        // 2^53 + 1 has no double; the nearest is 2^53 (ties to even).
+        QTest::newRow("16 digits, rounded") << "9007199254740993" << true << 9007199254740992.0;
+        QTest::newRow("'+'") << "+" << false << 0.0;
+        QTest::newRow("'- 1'") << "- 1" << false << 0.0;
         QTest::newRow("tiny underflows to 0") << "1e-400" << true << 0.0;
         QTest::newRow("'1e'") << "1e" << false << 0.0;
         QTest::newRow("'.'") << "." << false << 0.0;

@@ -24,3 +24,8 @@ std::string requestText(std::span<const std::uint8_t> frame, HexRule rule);
 
 // Each byte as one space followed by two digits; empty for no bytes.
 std::string replyText(std::span<const std::uint8_t> bytes);
+
+// The same two texts written over out, whose storage is kept: a sender or the reply handler
+// that reuses one string makes no allocation per request.
+void assignRequestText(std::string& out, std::span<const std::uint8_t> frame, HexRule rule);
+void assignReplyText(std::string& out, std::span<const std::uint8_t> bytes);

@@ -17,11 +17,11 @@
 #include "serial/linesettings.h"
 #include "serial/serialcontrol.h"
 
+#include <QBasicTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSerialPort>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <array>
 #include <filesystem>
@@ -75,6 +75,9 @@ signals:
     // After each open, queued: lowLatency() and directionInEffect() tell what it got.
     void adapterOpened();
 
+protected:
+    void timerEvent(QTimerEvent* e) override;
+
 private:
     // Reads the descriptor itself when bytes arrive, in place of Qt's reader: no copy through
     // QSerialPort's buffer and no readyRead signal on every chunk. Errors stay with Qt's reader.
@@ -116,10 +119,14 @@ private:
         std::size_t taken = 0;  // bytes the driver took
         bool qtMustTry = false; // a fault (or no descriptor): Qt writes now and reports it
     };
-    // Writes what the driver takes at once while Qt's write buffer is empty; the rest goes to
-    // that buffer.
-    DirectWrite writeToDriver(std::span<const std::uint8_t> bytes);
+    // Writes what the driver takes at once while Qt's write buffer (queued bytes) is empty; the
+    // rest goes to that buffer.
+    DirectWrite writeToDriver(std::span<const std::uint8_t> bytes, std::size_t queued);
     void releaseHeldEcho();
+    void stopEchoRelease();
+    // Discards the driver's waiting input while our reader holds the descriptor; false when
+    // Qt must do it (its reader holds it, or the driver refused).
+    bool discardDriverInput();
 
     std::filesystem::path m_programDir;
     QSerialPort m_serial;
@@ -147,7 +154,7 @@ private:
     std::function<void(const std::string&)> m_adapterNotice;
     std::vector<std::uint8_t> m_echoScratch;
     std::vector<std::uint8_t> m_echoPassed;
-    QTimer m_echoRelease; // the rest of an echo that started never came
+    QBasicTimer m_echoRelease; // the rest of an echo that started never came
     // Shared so that a handler replacing itself while it runs stays alive until it returns.
     std::shared_ptr<std::function<void()>> m_onComm;
     LineObserver* m_observer = nullptr;

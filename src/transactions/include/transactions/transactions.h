@@ -78,6 +78,7 @@ private:
     LinkState& m_link;
     TransactionState m_state;
     std::vector<std::uint8_t> m_reply; // reused for every event, so a reply costs no allocation
+    std::string m_replyText;           // likewise its text, which keeps its storage
     bool m_tickRunning = false;
     bool m_tickRefused = false; // the running tick's single read showed an input box
     int m_interval = 0;         // the accepted polling interval, ms
