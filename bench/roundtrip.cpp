@@ -339,13 +339,11 @@ int main(int argc, char** argv)
                              const std::function<bool()>& finished) -> Turn {
         doneAt = 0;
         timedOut = false;
-        guard.start(2000);
         const std::int64_t c0 = threadCpuNs();
         const std::int64_t t0 = monotonicNs();
         start();
         while (!finished() && !timedOut)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        guard.stop();
         if (timedOut)
             return Turn{-1, 0, Failure::TimedOut};
         return Turn{nsToUs(doneAt - t0), nsToUs(doneCpu - c0), Failure::None, t0, doneAt};
@@ -447,7 +445,11 @@ int main(int argc, char** argv)
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t who = turnOrder(i, k, n);
             Contender& c = contenders[who];
+            // The guard is the benchmark's, not the contender's: armed outside timedTurn, so
+            // that callgrind does not count its timer's start and stop.
+            guard.start(2000);
             const Turn t = timedTurn([&] { return c.turn(expected); });
+            guard.stop();
             // Like a user's next click, the next request finds the window idle.
             settleWindow();
             const Contender* const before = previous;

@@ -52,7 +52,7 @@ std::string replyText(std::span<const std::uint8_t> bytes)
 void assignRequestText(std::string& out, std::span<const std::uint8_t> frame, HexRule rule)
 {
     // Filled in place, as the reply text; a lone pattern letter makes the text one shorter.
-    out.assign(frame.size() * 3, ' ');
+    out.resize(frame.size() * 3);
     char* p = out.data();
     for (std::uint8_t b : frame) {
         if (rule == HexRule::Pattern && b >= 10 && b <= 15) {
@@ -70,11 +70,12 @@ void assignRequestText(std::string& out, std::span<const std::uint8_t> frame, He
 
 void assignReplyText(std::string& out, std::span<const std::uint8_t> bytes)
 {
-    // Sized once and filled in place: this runs for every reply, and push_back per character
-    // cost more than the rest of the text.
-    out.assign(bytes.size() * 3, ' ');
+    // Sized once and filled in place, every character written once: this runs for every
+    // reply, and push_back per character cost more than the rest of the text.
+    out.resize(bytes.size() * 3);
     char* p = out.data();
     for (std::uint8_t b : bytes) {
+        p[0] = ' ';
         p[1] = kDigits[b >> 4];
         p[2] = kDigits[b & 0x0F];
         p += 3;

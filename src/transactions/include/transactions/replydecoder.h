@@ -32,15 +32,22 @@ struct FieldChanges
     std::optional<std::int32_t> moisture;
     std::optional<std::int32_t> temperature;
 
+    // Filled in place: this runs for every reply.
     void setText(Field f, std::string t)
     {
-        if (count < kCapacity)
-            items[count++] = FieldChange{f, false, std::move(t)};
+        if (count < kCapacity) {
+            FieldChange& c = items[count++];
+            c.field = f;
+            c.text = std::move(t);
+        }
     }
     void colourBlack(Field f)
     {
-        if (count < kCapacity)
-            items[count++] = FieldChange{f, true, {}};
+        if (count < kCapacity) {
+            FieldChange& c = items[count++];
+            c.field = f;
+            c.colourBlack = true;
+        }
     }
     const FieldChange* begin() const { return items.data(); }
     const FieldChange* end() const { return items.data() + count; }
