@@ -23,6 +23,10 @@
 // each sensor counted (requests received, answered, dropped).
 // --only NAME runs one contender, and every timed turn runs inside timedTurn(), so that
 // bench/callgrind.sh can count the instructions of exactly that part.
+// --sensors-on-cpu CPU runs all three sensors on that one CPU: most of a round trip is the
+// sensor's answer, and where the scheduler put each sensor for a whole run moved the
+// core/libmodbus ratio of single runs between 0.8 and 1.3; on one CPU, taken in turns, they
+// are alike (a busy CPU slows all three).
 //
 // Targets, besides no failed transaction. Without --line-speed: the core's median at most
 // libmodbus's, and the tool's CPU per round trip, its paint included, below 250 us (tool/libmodbus
@@ -73,6 +77,7 @@ struct Options
     int lineBaud = 0; // 0: no line-speed emulation
     int replyDelayMs = 0;
     bool simPaces = false; // the simulator paces its replies instead of the wire
+    int sensorCpu = -1;    // >= 0: every sensor process runs on this CPU alone
     std::string only;      // one contender alone (for callgrind), or all three
     std::string sim = QX_SIM_PATH;
 };
@@ -96,11 +101,13 @@ bool parse(int argc, char** argv, Options& o)
             o.sim = argv[++i];
         else if (a == "--only" && hasValue)
             o.only = argv[++i];
+        else if (a == "--sensors-on-cpu" && hasValue)
+            o.sensorCpu = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr,
                          "usage: %s [--count N] [--warmup N] [--line-speed BAUD] "
                          "[--sim-paces] [--reply-delay MS] [--only tool|core|libmodbus] "
-                         "[--sim PATH]\n",
+                         "[--sensors-on-cpu CPU] [--sim PATH]\n",
                          argv[0]);
             return false;
         }
@@ -125,6 +132,17 @@ struct Sensor
             args.insert(args.end(), {"--reply-delay", std::to_string(o.replyDelayMs)});
         if (!sim.start(o.sim, args, error))
             return false;
+        if (o.sensorCpu >= 0) {
+            // Each contender's reply time is mostly its sensor's; left to the scheduler, one
+            // sensor may sit on a busier or slower CPU than another for a whole run.
+            cpu_set_t cpus;
+            CPU_ZERO(&cpus);
+            CPU_SET(o.sensorCpu, &cpus);
+            if (sched_setaffinity(sim.pid(), sizeof cpus, &cpus) != 0) {
+                error = "the sensor cannot run on CPU " + std::to_string(o.sensorCpu);
+                return false;
+            }
+        }
         if (o.lineBaud == 0)
             return true;
         // On the emulated line the sensor is hardware too: it times the silence that ends a
