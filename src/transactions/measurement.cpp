@@ -39,9 +39,17 @@ void Transactions::comDoOnceClick()
     const std::string function = m_form.text(Field::txtFunID);
     const std::string start = m_form.text(Field::txtStartID);
     const std::string length = m_form.text(Field::txtDataLength);
+    LastRead& last = m_lastRead;
+    if (last.valid && station == last.station && function == last.function && start == last.start &&
+        length == last.length) {
+        portFirstSend(Kind::Measurement, std::nullopt, last.bytes, HexRule::FormatHex);
+        return;
+    }
     const auto request = measurementRequest({station, function, start, length});
-    if (const FrameBytes* frame = acceptedOrShown(request))
+    if (const FrameBytes* frame = acceptedOrShown(request)) {
+        last = LastRead{station, function, start, length, *frame, true};
         portFirstSend(Kind::Measurement, std::nullopt, *frame, HexRule::FormatHex);
-    else
+    } else {
         m_tickRefused = m_tickRunning; // a tick's box, closed by now
+    }
 }

@@ -144,6 +144,47 @@ private slots:
         }
     }
 
+    void singleReadsInARowFollowTheFields()
+    {
+        // One window, one field changed before each click: every frame is that of the texts
+        // shown at its click, an accepted click after a refused one included.
+        struct Step
+        {
+            const char *station, *function, *start, *length;
+            Bytes frame; // empty: refused with a box, nothing sent
+        };
+        const Step steps[] = {
+            {"1", "3", "0", "2", {1, 3, 0, 0, 0, 2, 0xC4, 0x0B}},
+            {"1", "3", "0", "2", {1, 3, 0, 0, 0, 2, 0xC4, 0x0B}},
+            {"2.9", "3", "0", "2", {2, 3, 0, 0, 0, 2, 0xC4, 0x38}},
+            {"2.9", "3.5", "0", "2", {2, 4, 0, 0, 0, 2, 0x71, 0xF8}},
+            {"1", "3", "0", "7.9", {1, 3, 0, 0, 0, 7, 0x04, 0x08}},
+            {"1", "3", "1", "2", {1, 3, 0, 1, 0, 2, 0x95, 0xCB}},
+            {"1", "3", "1", "8", {}},
+            {"1", "3", "1", "2", {1, 3, 0, 1, 0, 2, 0x95, 0xCB}},
+            {"1", "3", "0", "2", {1, 3, 0, 0, 0, 2, 0xC4, 0x0B}},
+        };
+        Rig r;
+        std::size_t sent = 0;
+        std::size_t boxes = 0;
+        for (const Step& s : steps) {
+            r.form.set(Field::txtStationID, s.station);
+            r.form.set(Field::txtFunID, s.function);
+            r.form.set(Field::txtStartID, s.start);
+            r.form.set(Field::txtDataLength, s.length);
+            r.tx.comDoOnceClick();
+            if (s.frame.empty()) {
+                QCOMPARE(r.form.messages.size(), ++boxes);
+                QCOMPARE(r.serial.written.size(), sent);
+                continue;
+            }
+            QCOMPARE(r.form.messages.size(), boxes);
+            QCOMPARE(r.serial.written.size(), ++sent);
+            QCOMPARE(r.serial.written.back(), s.frame);
+            QCOMPARE(int(r.serial.rThreshold), 2 * s.frame[5] + 5);
+        }
+    }
+
     void cyclicStartInterval_data()
     {
         QTest::addColumn<QString>("text");

@@ -85,6 +85,15 @@ private:
     int m_ticksToSkip = 0;      // ticks left in the pause after a tick's input box closed
     MeasurementObserver* m_observer = nullptr;
     FrameBytes m_request{}; // bytes 0 to 5 of the request sent last, for the observer
+    // The texts of the last accepted single read and its bytes: nearly every click and tick
+    // finds the texts of the one before, which then need no parsing before the request leaves.
+    struct LastRead
+    {
+        std::string station, function, start, length;
+        FrameBytes bytes{};
+        bool valid = false;
+    };
+    LastRead m_lastRead;
 };
 
 template <typename T> const T* Transactions::acceptedOrShown(const Checked<T>& checked)
