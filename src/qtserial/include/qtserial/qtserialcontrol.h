@@ -7,7 +7,8 @@
 // never from inside one of the setters, and may call any operation, close the port included.
 // QSerialPort opens, sets up and closes the line and meets its faults; the bytes themselves are
 // read from the descriptor on a notifier of ours, and written to it directly while Qt's write
-// buffer is empty, which saves a copy, a signal and a wake-up per chunk.
+// buffer is empty, which saves a copy, a signal and a wake-up per chunk; while ours reads, a
+// discard of waiting input goes to the driver directly too (Qt's buffer is empty then).
 // On a real adapter each open also asks for low latency and the chosen RS-485 direction mode,
 // and the echo of each request is removed when chosen (serial/adapterline.h).
 #pragma once
