@@ -6,8 +6,8 @@
 #   bench/callgrind.sh                  tool, core and libmodbus
 #   bench/callgrind.sh tool             one of them
 #   QX_CALLGRIND_COUNT=N                timed turns per contender (default 200)
-#   QX_CALLGRIND_WARMUP=N               untimed turns before them (default 20; new glyph tiles
-#                                       are still being made then, a few hundred turns settle it)
+#   QX_CALLGRIND_WARMUP=N               uncounted turns before them (default 300, by which the glyph
+#                                       tiles of the values shown have been made)
 #   QX_CALLGRIND_LINE_SPEED=BAUD        through the emulated line at BAUD (--line-speed), where the
 #                                       reply comes a character at a time: the wake-ups per
 #                                       transaction are printed too. Valgrind runs one thread at a
@@ -26,8 +26,8 @@ cmake --build "$build" --target qx-bench-roundtrip >/dev/null
 count=${QX_CALLGRIND_COUNT:-200}
 line=()
 [ -n "${QX_CALLGRIND_LINE_SPEED:-}" ] && line=(--line-speed "$QX_CALLGRIND_LINE_SPEED")
-warmup=${QX_CALLGRIND_WARMUP:-20}
-turns=$((count + warmup))
+warmup=${QX_CALLGRIND_WARMUP:-300}
+turns=$count
 out=$(mktemp -d /tmp/qx-callgrind.XXXXXX)
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d) && export XDG_RUNTIME_DIR
@@ -81,9 +81,10 @@ for who in "${contenders[@]}"; do
             if (name ~ /timedTurn|main|_start|__libc|std::function|roundtrip.cpp|_M_invoke/) next;
             if (shown++ < 25) printf "  %9d  %5.1f %%  %s\n", ir / turns, 100 * ir / total, substr(name, 1, 110);
         }' "$out/$who.inclusive"
-    # Wake-ups: calls of the serial control's reader (each one read of the descriptor).
+    # Wake-ups: calls of the serial control's reader (each one read of the descriptor); callgrind
+    # counts calls in the warm-up turns too.
     callgrind_annotate --tree=caller --threshold=100 "$file" 2>/dev/null |
-        awk -v turns="$turns" '/< .*QtSerialControl::DirectReader::event/ && match($0, /\(([0-9,]+)x\)/) {
+        awk -v turns="$((count + warmup))" '/< .*QtSerialControl::DirectReader::event/ && match($0, /\(([0-9,]+)x\)/) {
             n = substr($0, RSTART + 1, RLENGTH - 3); gsub(",", "", n); s += n }
             END { if (s) printf "  %9.1f  reads of the line per transaction\n", s / turns }'
     echo "  -- parts"

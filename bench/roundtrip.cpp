@@ -224,8 +224,15 @@ struct Expected
     int moistureRegister = 0, temperatureRegister = 0;
 };
 
-// Every timed turn runs in here and nowhere else: callgrind's --toggle-collect names it.
-[[gnu::noinline]] Turn timedTurn(const std::function<Turn()>& turn)
+// Every timed turn runs in here and nowhere else: callgrind's --toggle-collect names it. The
+// warm-up turns run in warmupTurn(), so callgrind counts only what the figures count (noipa:
+// two identical functions would otherwise be folded into one).
+[[gnu::noipa]] Turn timedTurn(const std::function<Turn()>& turn)
+{
+    return turn();
+}
+
+[[gnu::noipa]] Turn warmupTurn(const std::function<Turn()>& turn)
 {
     return turn();
 }
@@ -466,7 +473,8 @@ int main(int argc, char** argv)
             // The guard is the benchmark's, not the contender's: armed outside timedTurn, so
             // that callgrind does not count its timer's start and stop.
             guard.start(2000);
-            const Turn t = timedTurn([&] { return c.turn(expected); });
+            const auto run = [&] { return c.turn(expected); };
+            const Turn t = i < o.warmup ? warmupTurn(run) : timedTurn(run);
             guard.stop();
             // Like a user's next click, the next request finds the window idle.
             settleWindow();
