@@ -40,6 +40,9 @@ run() {
 
 echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 run roundtrip "$bin/qx-bench-roundtrip"
+# The same with the three sensors sharing one CPU, where the core/libmodbus ratio of a run does
+# not depend on where the scheduler put each sensor.
+run roundtrip-pinned "$bin/qx-bench-roundtrip" --sensors-on-cpu $(($(nproc) - 1))
 run display "$bin/qx-bench-displaylatency"
 run line9600 "$bin/qx-bench-roundtrip" --line-speed 9600 --count 300 --warmup 20
 run line19200 "$bin/qx-bench-roundtrip" --line-speed 19200 --count 300 --warmup 20
