@@ -17,6 +17,18 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The text without its leading and trailing blanks.
+std::string_view trimmed(std::string_view text)
+{
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && isBlank(text[b]))
+        ++b;
+    while (e > b && isBlank(text[e - 1]))
+        --e;
+    return text.substr(b, e - b);
+}
+
 // The text checked against the grammar and reduced to what from_chars reads (no '+', no
 // blanks), together with a rough decimal exponent to tell overflow from underflow.
 struct Scanned
@@ -28,13 +40,7 @@ struct Scanned
 
 std::optional<Scanned> scan(std::string_view text)
 {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && isBlank(text[b]))
-        ++b;
-    while (e > b && isBlank(text[e - 1]))
-        --e;
-    const std::string_view t = text.substr(b, e - b);
+    const std::string_view t = trimmed(text);
 
     Scanned out;
     std::size_t i = 0;
@@ -101,14 +107,11 @@ std::optional<Scanned> scan(std::string_view text)
 // A plain integer (blanks, an optional sign, up to 15 digits), which is what the fields hold
 // nearly always: its value is exact in a double, so it is the one from_chars would give, and it
 // needs neither the scanned copy nor from_chars. False: the text is anything else.
-bool plainInteger(std::string_view text, double& value)
+bool plainInteger(std::string_view whole, double& value)
 {
+    const std::string_view text = trimmed(whole);
     std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && isBlank(text[b]))
-        ++b;
-    while (e > b && isBlank(text[e - 1]))
-        --e;
+    const std::size_t e = text.size();
     const bool negative = b < e && text[b] == '-';
     if (b < e && (text[b] == '+' || text[b] == '-'))
         ++b;

@@ -118,6 +118,62 @@ std::unique_ptr<ShowingLine> showingLine(const QString& before, const QString& t
     return shown;
 }
 
+// What a user or a client does to a box: `under` is the widget the pointer is over (a
+// several-line box's viewport, or the box itself).
+void workWith(const QString& action, QWidget* box, QWidget* under, QSize resizeTo)
+{
+    const QPoint at(30, 10);
+    if (action == "paint") {
+        box->grab();
+    } else if (action == "hover") {
+        QEnterEvent enter(at, at, at);
+        QCoreApplication::sendEvent(under, &enter);
+        QHelpEvent tip(QEvent::ToolTip, at, under->mapToGlobal(at));
+        QCoreApplication::sendEvent(box, &tip);
+        box->setToolTip(QStringLiteral("读保持寄存器"));
+    } else if (action == "focus") {
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(box, &in);
+    } else if (action == "press") {
+        QTest::mousePress(under, Qt::LeftButton, {}, at);
+    } else if (action == "menu") {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, under->mapToGlobal(at));
+        QTimer::singleShot(0, [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        QCoreApplication::sendEvent(under, &menu);
+    } else if (action == "wheel") {
+        QWheelEvent wheel(at, under->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(under, &wheel);
+    } else if (action == "resize") {
+        box->resize(resizeTo);
+    } else if (action == "font") {
+        box->setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+    } else if (action == "accessible") {
+        QAccessible::setActive(true);
+    } else {
+        QFAIL("no such action");
+    }
+}
+
+// The rows of workWith(): whether each action needs the text in the widget.
+void actionRows()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("needsWidget");
+    QTest::newRow("paint") << "paint" << false;
+    QTest::newRow("hover and tooltip") << "hover" << false;
+    QTest::newRow("focus") << "focus" << true;
+    QTest::newRow("mouse press") << "press" << true;
+    QTest::newRow("context menu") << "menu" << true;
+    QTest::newRow("wheel") << "wheel" << true;
+    QTest::newRow("resize") << "resize" << true;
+    QTest::newRow("font") << "font" << true;
+    QTest::newRow("accessibility client arrives") << "accessible" << true;
+}
+
 } // namespace
 
 class TestDeferredText : public QObject
@@ -263,68 +319,18 @@ private slots:
 
     // Anything that may look at, select, edit or re-wrap the text first puts it in the
     // document; painting, hovering and tooltips do not.
-    void workingWithTheBoxFindsTheTextInIt_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("needsDocument");
-        QTest::newRow("paint") << "paint" << false;
-        QTest::newRow("hover and tooltip") << "hover" << false;
-        QTest::newRow("focus") << "focus" << true;
-        QTest::newRow("mouse press") << "press" << true;
-        QTest::newRow("context menu") << "menu" << true;
-        QTest::newRow("wheel") << "wheel" << true;
-        QTest::newRow("resize") << "resize" << true;
-        QTest::newRow("font") << "font" << true;
-        QTest::newRow("accessibility client arrives") << "accessible" << true;
-    }
+    void workingWithTheBoxFindsTheTextInIt_data() { actionRows(); }
     void workingWithTheBoxFindsTheTextInIt()
     {
         QFETCH(QString, action);
-        QFETCH(bool, needsDocument);
+        QFETCH(bool, needsWidget);
         const auto shown = showing(QString(), kReply, "宋体");
         QVERIFY(shown);
         PlainTextBox* box = shown->box;
-        QWidget* area = box->viewport();
-        const std::map<QString, std::function<void()>> actions = {
-            {"paint", [&] { box->grab(); }},
-            {"hover",
-             [&] {
-                 QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
-                 QCoreApplication::sendEvent(area, &enter);
-                 QHelpEvent tip(QEvent::ToolTip, QPoint(20, 20), area->mapToGlobal(QPoint(20, 20)));
-                 QCoreApplication::sendEvent(box, &tip);
-                 box->setToolTip("读保持寄存器");
-             }},
-            {"focus",
-             [&] {
-                 QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-                 QCoreApplication::sendEvent(box, &in);
-             }},
-            {"press", [&] { QTest::mousePress(area, Qt::LeftButton, {}, QPoint(30, 10)); }},
-            {"menu",
-             [&] {
-                 QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(30, 10),
-                                        area->mapToGlobal(QPoint(30, 10)));
-                 QTimer::singleShot(0, [] {
-                     if (QWidget* popup = QApplication::activePopupWidget())
-                         popup->close();
-                 });
-                 QCoreApplication::sendEvent(area, &menu);
-             }},
-            {"wheel",
-             [&] {
-                 QWheelEvent wheel(QPointF(30, 10), area->mapToGlobal(QPointF(30, 10)), QPoint(),
-                                   QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
-                 QCoreApplication::sendEvent(area, &wheel);
-             }},
-            {"resize", [&] { box->resize(500, 57); }},
-            {"font", [&] { box->setFont(QFont("DejaVu Sans", 20)); }},
-            {"accessible", [&] { QAccessible::setActive(true); }},
-        };
-        actions.at(action)();
+        workWith(action, box, box->viewport(), QSize(500, 57));
         const QString inDocument = box->toPlainText();
         QAccessible::setActive(false);
-        QCOMPARE(inDocument, needsDocument ? kReply : QString());
+        QCOMPARE(inDocument, needsWidget ? kReply : QString());
         QCOMPARE(box->shownText(), kReply);
     }
 
@@ -451,58 +457,18 @@ private slots:
             QCOMPARE(inLineEdit, text);
     }
 
-    void workingWithTheLineEditFindsTheTextInIt_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("needsText");
-        QTest::newRow("paint") << "paint" << false;
-        QTest::newRow("hover and tooltip") << "hover" << false;
-        QTest::newRow("focus") << "focus" << true;
-        QTest::newRow("mouse press") << "press" << true;
-        QTest::newRow("context menu") << "menu" << true;
-        QTest::newRow("resize") << "resize" << true;
-        QTest::newRow("accessibility client arrives") << "accessible" << true;
-    }
+    void workingWithTheLineEditFindsTheTextInIt_data() { actionRows(); }
     void workingWithTheLineEditFindsTheTextInIt()
     {
         QFETCH(QString, action);
-        QFETCH(bool, needsText);
+        QFETCH(bool, needsWidget);
         const auto shown = showingLine("0", "21.11");
         QVERIFY(shown);
         TextBox* box = shown->box;
-        const std::map<QString, std::function<void()>> actions = {
-            {"paint", [&] { box->grab(); }},
-            {"hover",
-             [&] {
-                 QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), QPointF(20, 10));
-                 QCoreApplication::sendEvent(box, &enter);
-                 QHelpEvent tip(QEvent::ToolTip, QPoint(20, 10), box->mapToGlobal(QPoint(20, 10)));
-                 QCoreApplication::sendEvent(box, &tip);
-                 box->setToolTip("水分");
-             }},
-            {"focus",
-             [&] {
-                 QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-                 QCoreApplication::sendEvent(box, &in);
-             }},
-            {"press", [&] { QTest::mousePress(box, Qt::LeftButton, {}, QPoint(30, 10)); }},
-            {"menu",
-             [&] {
-                 QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(30, 10),
-                                        box->mapToGlobal(QPoint(30, 10)));
-                 QTimer::singleShot(0, [] {
-                     if (QWidget* popup = QApplication::activePopupWidget())
-                         popup->close();
-                 });
-                 QCoreApplication::sendEvent(box, &menu);
-             }},
-            {"resize", [&] { box->resize(60, 28); }},
-            {"accessible", [&] { QAccessible::setActive(true); }},
-        };
-        actions.at(action)();
+        workWith(action, box, box, QSize(60, 28));
         const QString inLineEdit = box->text();
         QAccessible::setActive(false);
-        QCOMPARE(inLineEdit, needsText ? QStringLiteral("21.11") : QStringLiteral("0"));
+        QCOMPARE(inLineEdit, needsWidget ? QStringLiteral("21.11") : QStringLiteral("0"));
         QCOMPARE(box->shownText(), QStringLiteral("21.11"));
     }
 
