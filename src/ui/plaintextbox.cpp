@@ -227,11 +227,12 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
     const QColor colour = context.palette.text().color();
     if (m_behind) {
         // The shown line lies where the document's single line does.
-        const QTextLayout& layout = *document()->firstBlock().layout();
+        const QTextLayout* layout = document()->firstBlock().layout();
         if (m_shown.isEmpty() ||
-            GlyphTiles::shared().drawLine(painter,
-                                          offset + layout.position() + layout.lineAt(0).position(),
-                                          colour, groundBrush.color(), exposed))
+            (layout != nullptr && layout->lineCount() == 1 &&
+             GlyphTiles::shared().drawLine(
+                 painter, offset + layout->position() + layout->lineAt(0).position(), colour,
+                 groundBrush.color(), exposed)))
             return;
         syncDocument();
         offset = contentOffset();
