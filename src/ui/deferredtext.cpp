@@ -1,5 +1,7 @@
 #include "ui/deferredtext.h"
 
+#include <utility>
+
 bool eventLeavesTextAlone(QEvent::Type type)
 {
     // Everything not listed counts: a new kind of event costs a sync, never a wrong text.
@@ -42,4 +44,21 @@ bool eventLeavesTextAlone(QEvent::Type type)
     default:
         return false;
     }
+}
+
+DeferredText::DeferredText(std::function<void()> sync) : m_sync(std::move(sync))
+{
+    QAccessible::installActivationObserver(this);
+}
+
+DeferredText::~DeferredText()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+void DeferredText::accessibilityActiveChanged(bool active)
+{
+    m_clientActive = active;
+    if (active)
+        m_sync();
 }

@@ -171,11 +171,10 @@ void MainWindow::mapFields()
     for (int i = 0; i < kFieldCount; ++i) {
         QWidget* widget = control(fieldName(static_cast<Field>(i)));
         FieldWidget& field = m_fields[static_cast<std::size_t>(i)];
-        field.lineEdit = qobject_cast<QLineEdit*>(widget);
         field.textBox = qobject_cast<TextBox*>(widget);
         field.label = qobject_cast<QLabel*>(widget);
         field.plainText = qobject_cast<PlainTextBox*>(widget);
-        Q_ASSERT(field.lineEdit || field.label || field.plainText);
+        Q_ASSERT(field.textBox || field.label || field.plainText);
     }
     m_lamps[static_cast<std::size_t>(Lamp::Connected)] = control("imgConnected");
     m_lamps[static_cast<std::size_t>(Lamp::Yellow)] = control("ImgYellow");
@@ -303,8 +302,6 @@ std::string MainWindow::text(Field field) const
     const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
     if (widget.textBox)
         return widget.textBox->shownText().toStdString();
-    if (widget.lineEdit)
-        return widget.lineEdit->text().toStdString();
     if (widget.label)
         return widget.label->text().toStdString();
     return widget.plainText->shownText().toStdString();
@@ -318,9 +315,6 @@ void MainWindow::setText(Field field, std::string_view text)
     // user has put there stays where it is. The reply text is set every time.
     if (widget.textBox) {
         widget.textBox->replaceText(value);
-    } else if (widget.lineEdit) {
-        if (widget.lineEdit->text() != value)
-            widget.lineEdit->setText(value);
     } else if (widget.label) {
         if (widget.label->text() != value)
             widget.label->setText(value);
@@ -333,9 +327,9 @@ void MainWindow::setTextColor(Field field, std::uint32_t rgb)
 {
     const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
     const QColor colour = QColor::fromRgb(static_cast<QRgb>(rgb));
-    QWidget* target = widget.lineEdit ? static_cast<QWidget*>(widget.lineEdit)
-                      : widget.label  ? static_cast<QWidget*>(widget.label)
-                                      : static_cast<QWidget*>(widget.plainText);
+    QWidget* target = widget.textBox ? static_cast<QWidget*>(widget.textBox)
+                      : widget.label ? static_cast<QWidget*>(widget.label)
+                                     : static_cast<QWidget*>(widget.plainText);
     const QPalette::ColorRole role = widget.label ? QPalette::WindowText : QPalette::Text;
     // Every measurement reply colours its boxes black again; a new palette each time would
     // cost a style pass per box per reply.

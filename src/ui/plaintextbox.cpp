@@ -1,6 +1,5 @@
 #include "ui/plaintextbox.h"
 
-#include "ui/deferredtext.h"
 #include "ui/glyphtiles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -38,27 +37,20 @@ bool drawTiled(QPainter& painter, const QTextBlock& block, const QPointF& offset
 
 } // namespace
 
-PlainTextBox::PlainTextBox(const QString& text, QWidget* parent)
-    : QPlainTextEdit(text, parent), m_shown(text)
+PlainTextBox::PlainTextBox(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent)
 {
     // paintEvent fills the ground itself, in the painter it draws the text with.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    QAccessible::installActivationObserver(this);
     // What the user types changes the shown text too; a sync only catches up with it.
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_syncing)
+        if (!m_text.syncing)
             emit shownTextChanged();
     });
 }
 
-PlainTextBox::~PlainTextBox()
-{
-    QAccessible::removeActivationObserver(this);
-}
-
 QString PlainTextBox::shownText() const
 {
-    return m_behind ? m_shown : toPlainText();
+    return m_text.behind ? m_text.shown : toPlainText();
 }
 
 void PlainTextBox::replaceText(const QString& text)
@@ -71,7 +63,7 @@ void PlainTextBox::replaceText(const QString& text)
         if (changed) {
             const QTextLayout& layout = *document()->firstBlock().layout();
             const QTextLine line = layout.lineAt(0);
-            const qreal shownWidth = m_behind ? m_shownWidth : line.naturalTextWidth();
+            const qreal shownWidth = m_text.behind ? m_shownWidth : line.naturalTextWidth();
             const QPointF start = contentOffset() + layout.position() + line.position();
             const int ink = 4;
             const int left = int(std::floor(start.x())) - ink;
@@ -81,13 +73,13 @@ void PlainTextBox::replaceText(const QString& text)
                 int(std::ceil(start.y() + line.height())) + ink - top));
         }
         m_shownWidth = width;
-        m_shown = text;
-        m_behind = true;
+        m_text.shown = text;
+        m_text.behind = true;
     } else if (text.isEmpty()) {
         // A send empties the box before its request goes out; the relayout would hold the frame
         // back, so it is done on the next turn of the event loop, before anything is painted.
-        m_shown.clear();
-        m_behind = true;
+        m_text.shown.clear();
+        m_text.behind = true;
         if (!std::exchange(m_syncQueued, true))
             QMetaObject::invokeMethod(
                 this,
@@ -97,8 +89,8 @@ void PlainTextBox::replaceText(const QString& text)
                 },
                 Qt::QueuedConnection);
     } else {
-        m_shown = text;
-        m_behind = true;
+        m_text.shown = text;
+        m_text.behind = true;
         syncDocument();
     }
     if (changed)
@@ -107,17 +99,17 @@ void PlainTextBox::replaceText(const QString& text)
 
 void PlainTextBox::syncDocument()
 {
-    if (!std::exchange(m_behind, false))
+    if (!std::exchange(m_text.behind, false))
         return;
-    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    const QScopedValueRollback<bool> syncing(m_text.syncing, true);
     QTextDocument* document = this->document();
-    if (m_shown.isEmpty()) {
+    if (m_text.shown.isEmpty()) {
         if (!document->isEmpty())
             document->setPlainText(QString());
         return;
     }
     if (!document->isEmpty()) {
-        document->setPlainText(m_shown);
+        document->setPlainText(m_text.shown);
         return;
     }
     // The document's own setter skips the editor's cursor and scroll bookkeeping. Into an
@@ -127,7 +119,7 @@ void PlainTextBox::syncDocument()
     // In an edit block, so the cursor is not placed on the line before it is laid out.
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    cursor.insertText(m_shown);
+    cursor.insertText(m_text.shown);
     cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
 }
@@ -136,9 +128,9 @@ bool PlainTextBox::canOnlyShow(const QString& text, qreal& width) const
 {
     // Nobody works in the box or reads it through accessibility, nothing is selected or
     // highlighted, and no placeholder stands in for an empty text.
-    if (QAccessible::isActive() || m_accessibilityActive || hasFocus() ||
-        !placeholderText().isEmpty() || !extraSelections().isEmpty() ||
-        textCursor().hasSelection() || backgroundVisible() || !viewport()->autoFillBackground() ||
+    if (m_text.readByClient() || hasFocus() || !placeholderText().isEmpty() ||
+        !extraSelections().isEmpty() || textCursor().hasSelection() || backgroundVisible() ||
+        !viewport()->autoFillBackground() ||
         viewport()->palette().brush(viewport()->backgroundRole()).style() != Qt::SolidPattern ||
         lineWrapMode() != WidgetWidth)
         return false;
@@ -164,24 +156,15 @@ bool PlainTextBox::canOnlyShow(const QString& text, qreal& width) const
     return true;
 }
 
-void PlainTextBox::accessibilityActiveChanged(bool active)
-{
-    m_accessibilityActive = active;
-    if (active)
-        syncDocument();
-}
-
 bool PlainTextBox::event(QEvent* event)
 {
-    if (m_behind && !eventLeavesTextAlone(event->type()))
-        syncDocument();
+    m_text.beforeEvent(event->type());
     return QPlainTextEdit::event(event);
 }
 
 bool PlainTextBox::viewportEvent(QEvent* event)
 {
-    if (m_behind && !eventLeavesTextAlone(event->type()))
-        syncDocument();
+    m_text.beforeEvent(event->type());
     return QPlainTextEdit::viewportEvent(event);
 }
 
@@ -198,8 +181,9 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
                area->autoFillBackground() && groundBrush.style() == Qt::SolidPattern;
     };
     bool plain = plainState();
-    if (m_behind && (!plain || (!m_shown.isEmpty() && !GlyphTiles::shared().prepareLine(
-                                                          m_shown, document()->defaultFont())))) {
+    if (m_text.behind &&
+        (!plain || (!m_text.shown.isEmpty() &&
+                    !GlyphTiles::shared().prepareLine(m_text.shown, document()->defaultFont())))) {
         // Qt draws this state, from the document.
         syncDocument();
         context = getPaintContext();
@@ -225,10 +209,10 @@ void PlainTextBox::paintEvent(QPaintEvent* event)
     exposed.setRight(qMin(exposed.right(), maxX));
     painter.setBrushOrigin(offset);
     const QColor colour = context.palette.text().color();
-    if (m_behind) {
+    if (m_text.behind) {
         // The shown line lies where the document's single line does.
         const QTextLayout* layout = document()->firstBlock().layout();
-        if (m_shown.isEmpty() ||
+        if (m_text.shown.isEmpty() ||
             (layout != nullptr && layout->lineCount() == 1 &&
              GlyphTiles::shared().drawLine(
                  painter, offset + layout->position() + layout->lineAt(0).position(), colour,

@@ -1,6 +1,5 @@
 #include "ui/textbox.h"
 
-#include "ui/deferredtext.h"
 #include "ui/glyphtiles.h"
 
 #include <QPaintEvent>
@@ -71,17 +70,11 @@ void TextBox::paintByQt(QPaintEvent* event)
 
 TextBox::TextBox(const QString& text, QWidget* parent) : QLineEdit(text, parent)
 {
-    QAccessible::installActivationObserver(this);
     // What the user types changes the shown text too; a sync only catches up with it.
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!m_syncing)
+        if (!m_text.syncing)
             emit shownTextChanged();
     });
-}
-
-TextBox::~TextBox()
-{
-    QAccessible::removeActivationObserver(this);
 }
 
 void TextBox::replaceText(const QString& text)
@@ -93,11 +86,11 @@ void TextBox::replaceText(const QString& text)
     QRect contents;
     // Nobody works in the box, reads it through accessibility or limits what it takes, and
     // the text is one the tiles draw unscrolled (a placeholder stands in for an empty one).
-    const bool onlyShow = !QAccessible::isActive() && !m_accessibilityActive && !hasFocus() &&
-                          !hasSelectedText() && validator() == nullptr && inputMask().isEmpty() &&
+    const bool onlyShow = !m_text.readByClient() && !hasFocus() && !hasSelectedText() &&
+                          validator() == nullptr && inputMask().isEmpty() &&
                           text.size() <= maxLength() && tiledLine(text, panel, contents);
-    m_shown = text;
-    m_behind = true;
+    m_text.shown = text;
+    m_text.behind = true;
     if (onlyShow)
         update();
     else
@@ -107,23 +100,15 @@ void TextBox::replaceText(const QString& text)
 
 void TextBox::syncText()
 {
-    if (!std::exchange(m_behind, false))
+    if (!std::exchange(m_text.behind, false))
         return;
-    const QScopedValueRollback<bool> syncing(m_syncing, true);
-    setText(m_shown);
-}
-
-void TextBox::accessibilityActiveChanged(bool active)
-{
-    m_accessibilityActive = active;
-    if (active)
-        syncText();
+    const QScopedValueRollback<bool> syncing(m_text.syncing, true);
+    setText(m_text.shown);
 }
 
 bool TextBox::event(QEvent* event)
 {
-    if (m_behind && !eventLeavesTextAlone(event->type()))
-        syncText();
+    m_text.beforeEvent(event->type());
     return QLineEdit::event(event);
 }
 

@@ -26,7 +26,6 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class PlainTextBox;
 class TextBox;
 class QPushButton;
@@ -90,11 +89,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The widget a Field shows its text in: exactly one of lineEdit, label and plainText is
-    // set; textBox too where the line edit is one of ours.
+    // The widget a Field shows its text in: exactly one pointer is set.
     struct FieldWidget
     {
-        QLineEdit* lineEdit = nullptr;
         TextBox* textBox = nullptr;
         QLabel* label = nullptr;
         PlainTextBox* plainText = nullptr;

@@ -10,16 +10,16 @@
 // toPlainText() is the document, which may be behind.
 #pragma once
 
-#include <QAccessible>
+#include "ui/deferredtext.h"
+
 #include <QPlainTextEdit>
 
-class PlainTextBox : public QPlainTextEdit, private QAccessible::ActivationObserver
+class PlainTextBox : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
     explicit PlainTextBox(const QString& text, QWidget* parent = nullptr);
-    ~PlainTextBox() override;
 
     // Replaces the whole text, undo history included. An empty text that the document cannot
     // just be shown in is emptied on the next turn of the event loop, so a send's request is
@@ -41,17 +41,10 @@ protected:
 private:
     // Also gives the width of `text`'s line.
     bool canOnlyShow(const QString& text, qreal& width) const;
-    void accessibilityActiveChanged(bool active) override;
-    void drawShown(QPainter& painter, const QRect& exposed, const QColor& colour,
-                   const QColor& ground);
 
-    QString m_shown;
+    DeferredText m_text{[this] { syncDocument(); }};
+    // The width of the shown text's line, while the document is behind it.
     qreal m_shownWidth = 0;
-    // m_shown is not yet in the document.
-    bool m_behind = false;
     // A queued syncDocument() is on its way.
     bool m_syncQueued = false;
-    bool m_syncing = false;
-    // As the platform's accessibility last told its observers.
-    bool m_accessibilityActive = false;
 };

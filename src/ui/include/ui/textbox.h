@@ -9,7 +9,8 @@
 // text() is the QLineEdit's, which may be behind.
 #pragma once
 
-#include <QAccessible>
+#include "ui/deferredtext.h"
+
 #include <QBrush>
 #include <QImage>
 #include <QLineEdit>
@@ -20,16 +21,15 @@ class QPainter;
 class QStyle;
 class QStyleOptionFrame;
 
-class TextBox : public QLineEdit, private QAccessible::ActivationObserver
+class TextBox : public QLineEdit
 {
     Q_OBJECT
 
 public:
     explicit TextBox(const QString& text, QWidget* parent = nullptr);
-    ~TextBox() override;
 
     void replaceText(const QString& text);
-    QString shownText() const { return m_behind ? m_shown : text(); }
+    QString shownText() const { return m_text.behind ? m_text.shown : text(); }
     // Brings the QLineEdit up to the shown text now.
     void syncText();
 
@@ -63,7 +63,6 @@ private:
         bool operator==(const GroundKey&) const = default;
     };
 
-    void accessibilityActiveChanged(bool active) override;
     // Where the tiles put the top left of `text`'s line inside `contents` (the panel's text
     // rectangle), if the text is drawn from them and fits unscrolled.
     std::optional<QPoint> tiledLine(const QString& text, const QStyleOptionFrame& panel,
@@ -73,12 +72,7 @@ private:
     // The ground and the panel in one opaque picture, drawn once per look.
     const QImage& groundPicture(const QStyleOptionFrame& panel, const QBrush& ground);
 
-    QString m_shown;
-    // m_shown is not yet the QLineEdit's text.
-    bool m_behind = false;
-    bool m_syncing = false;
-    // As the platform's accessibility last told its observers.
-    bool m_accessibilityActive = false;
+    DeferredText m_text{[this] { syncText(); }};
     bool m_paintsGround = false;
     QImage m_groundPicture;
     GroundKey m_groundKey;
