@@ -6,7 +6,8 @@
 // which stamps its write on CLOCK_MONOTONIC, so no other program's scheduling is measured. Both
 // values are new in every reply. Targets: median below 150 us, p99 below 400 us. With
 // --reply-delay-us the responder waits that long before answering, so the reply finds the tool
-// idle, as a reply on a real line does, and the send's own repaint long done.
+// idle, as a reply on a real line does, and the send's own repaint long done; the figures are
+// then printed without the targets.
 #include "monotonic.h"
 #include "paintwatch.h"
 #include "programdir.h"
@@ -120,7 +121,13 @@ int main(int argc, char** argv)
     report.atMost("failed", failures, 0, "of " + std::to_string(warmup + count));
     if (failures > 0)
         report.broken(std::to_string(failures) + " transactions were not painted within 2 s");
-    report.atMost("latency.median", l.median, 150, "us");
-    report.atMost("latency.p99", l.p99, 400, "us");
+    if (replyDelayUs == 0) {
+        report.atMost("latency.median", l.median, 150, "us");
+        report.atMost("latency.p99", l.p99, 400, "us");
+    } else {
+        // The targets are for a reply that finds the window as the last one left it.
+        report.figure("latency.median", l.median, "us");
+        report.figure("latency.p99", l.p99, "us");
+    }
     return report.exitCode();
 }

@@ -44,8 +44,12 @@ run roundtrip "$bin/qx-bench-roundtrip"
 # not depend on where the scheduler put each sensor.
 run roundtrip-pinned "$bin/qx-bench-roundtrip" --sensors-on-cpu $(($(nproc) - 1))
 run display "$bin/qx-bench-displaylatency"
+# The same reply after a wait as long as a 9600-baud round trip's (figures only, no target).
+run display-after-wait "$bin/qx-bench-displaylatency" --reply-delay-us 9000 --count 300 --warmup 20
 run line9600 "$bin/qx-bench-roundtrip" --line-speed 9600 --count 300 --warmup 20
 run line19200 "$bin/qx-bench-roundtrip" --line-speed 19200 --count 300 --warmup 20
+# What the line's wait costs any program's next work here, to read the two line figures by.
+run coldcache "$bin/qx-bench-coldcache"
 run polling "$bin/qx-bench-polling" --ticks "$ticks"
 run monitor "$bin/qx-bench-monitor" --ticks "$ticks"
 run startup "$bin/qx-bench-startup"
