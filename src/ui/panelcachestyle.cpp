@@ -14,20 +14,6 @@
 
 namespace {
 
-// Everything of a panel's option that its picture depends on.
-struct PanelKey
-{
-    quint32 state = 0;
-    QSize size;
-    qint64 palette = 0;
-    qreal ratio = 1;
-    int lineWidth = 0;
-    int midLineWidth = 0;
-    int features = 0;
-    int direction = 0;
-    bool operator==(const PanelKey&) const = default;
-};
-
 class PanelCacheStyle : public QProxyStyle
 {
 public:
@@ -41,19 +27,13 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        const PanelKey key{quint32(option->state),
-                           option->rect.size(),
-                           option->palette.cacheKey(),
-                           painter->device() ? painter->device()->devicePixelRatio() : 1.0,
-                           frame->lineWidth,
-                           frame->midLineWidth,
-                           int(frame->features),
-                           int(option->direction)};
+        const PanelLook key =
+            PanelLook::of(*frame, painter->device() ? painter->device()->devicePixelRatio() : 1.0);
         painter->drawPixmap(option->rect.topLeft(), panel(key, *frame, widget));
     }
 
 private:
-    const QPixmap& panel(const PanelKey& key, const QStyleOptionFrame& frame,
+    const QPixmap& panel(const PanelLook& key, const QStyleOptionFrame& frame,
                          const QWidget* widget) const
     {
         const auto found = std::find_if(m_panels.begin(), m_panels.end(),
@@ -77,10 +57,17 @@ private:
     }
 
     static constexpr std::size_t kMaxPanels = 64;
-    mutable std::vector<std::pair<PanelKey, QPixmap>> m_panels;
+    mutable std::vector<std::pair<PanelLook, QPixmap>> m_panels;
 };
 
 } // namespace
+
+PanelLook PanelLook::of(const QStyleOptionFrame& frame, qreal ratio)
+{
+    return {
+        quint32(frame.state), frame.rect.size(),  frame.palette.cacheKey(), ratio,
+        frame.lineWidth,      frame.midLineWidth, int(frame.features),      int(frame.direction)};
+}
 
 QStyle* panelCacheStyle()
 {

@@ -36,21 +36,13 @@ void TextBox::paintGround(QPainter& painter, const QPaintEvent* event) const
 
 const QImage& TextBox::groundPicture(const QStyleOptionFrame& panel, const QBrush& ground)
 {
-    const GroundKey key{size(),
-                        devicePixelRatio(),
-                        ground,
-                        panel.palette.cacheKey(),
-                        quint32(panel.state),
-                        panel.lineWidth,
-                        panel.midLineWidth,
-                        int(panel.features),
-                        int(panel.direction),
-                        style()};
+    // The panel's rectangle is the box's own (initStyleOption).
+    const GroundKey key{PanelLook::of(panel, devicePixelRatio()), ground, style()};
     if (!m_groundPicture.isNull() && m_groundKey == key)
         return m_groundPicture;
     // Painted as paintGround and the style paint them on the window, so with their pixels.
-    m_groundPicture = QImage(size() * key.ratio, QImage::Format_RGB32);
-    m_groundPicture.setDevicePixelRatio(key.ratio);
+    m_groundPicture = QImage(size() * key.panel.ratio, QImage::Format_RGB32);
+    m_groundPicture.setDevicePixelRatio(key.panel.ratio);
     QPainter painter(&m_groundPicture);
     painter.fillRect(rect(), ground);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);

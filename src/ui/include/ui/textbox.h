@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ui/deferredtext.h"
+#include "ui/panelcachestyle.h"
 
 #include <QBrush>
 #include <QImage>
@@ -50,15 +51,8 @@ private:
     // Everything the container's ground and the box's panel look like depends on.
     struct GroundKey
     {
-        QSize size;
-        qreal ratio = 0;
+        PanelLook panel;
         QBrush ground;
-        qint64 palette = 0;
-        quint32 state = 0;
-        int lineWidth = 0;
-        int midLineWidth = 0;
-        int features = 0;
-        int direction = 0;
         const QStyle* style = nullptr;
         bool operator==(const GroundKey&) const = default;
     };
