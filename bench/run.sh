@@ -48,8 +48,9 @@ run display "$bin/qx-bench-displaylatency"
 run display-after-wait "$bin/qx-bench-displaylatency" --reply-delay-us 9000 --count 300 --warmup 20
 run line9600 "$bin/qx-bench-roundtrip" --line-speed 9600 --count 300 --warmup 20
 run line19200 "$bin/qx-bench-roundtrip" --line-speed 19200 --count 300 --warmup 20
-# What the line's wait costs any program's next work here, to read the two line figures by.
-run coldcache "$bin/qx-bench-coldcache"
+# What this machine charges any program (work after a wait, a hand-over to another thread), to
+# read the core and line figures by.
+run machine "$bin/qx-bench-machine"
 run polling "$bin/qx-bench-polling" --ticks "$ticks"
 run monitor "$bin/qx-bench-monitor" --ticks "$ticks"
 run startup "$bin/qx-bench-startup"
