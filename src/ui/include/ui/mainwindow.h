@@ -35,7 +35,7 @@ class TrendWindow;
 class MonitorWindow;
 struct ControlRow;
 
-class MainWindow : public QWidget, public Form, public PortForm
+class MainWindow final : public QWidget, public Form, public PortForm
 {
     Q_OBJECT
 

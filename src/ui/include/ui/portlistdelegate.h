@@ -14,7 +14,7 @@
 
 class QComboBox;
 
-class PortListDelegate : public QStyledItemDelegate
+class PortListDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 
