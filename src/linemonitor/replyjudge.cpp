@@ -29,7 +29,7 @@ bool isRead(std::uint8_t function)
 }
 
 // The explanations are one line in the monitor; the tooltip texts use line breaks.
-std::string oneLine(std::string text)
+std::string oneLine(const std::string& text)
 {
     std::string out;
     out.reserve(text.size() + 8);
