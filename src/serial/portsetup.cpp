@@ -82,8 +82,13 @@ void PortSetup::save()
 
     const WriteResult written = writeSettingsFile(m_settingsFile, m_link.CommNum, m_link.CommRate);
     if (!written.ok) {
-        const std::string text =
-            "串口设置保存失败：无法写入 " + m_settingsFile.string() + "（" + written.reason + "）";
+        // Through a link, the file that could not be written is the link's target: name both.
+        const std::filesystem::path& target = written.file.empty() ? m_settingsFile : written.file;
+        const std::string through = target == m_settingsFile
+                                        ? std::string()
+                                        : "（" + m_settingsFile.string() + " 链接到它）";
+        const std::string text = "串口设置保存失败：无法写入 " + target.string() + through + "（" +
+                                 written.reason + "）";
         m_form.showMessage(text, MessageIcon::Warning, kInfoTitle);
         return;
     }

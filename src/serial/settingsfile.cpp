@@ -226,7 +226,7 @@ WriteResult writeSettingsFile(const std::filesystem::path& link, std::int16_t co
     int linkError = 0;
     const std::filesystem::path file = finalTarget(link, linkError);
     if (linkError != 0)
-        return {false, errnoText(linkError)};
+        return {false, errnoText(linkError), file};
     const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
     const std::string prefix = "." + file.filename().string() + ".";
     std::string temp = (dir / (prefix + std::string(kTempSuffixLength, 'X'))).string();
@@ -234,10 +234,10 @@ WriteResult writeSettingsFile(const std::filesystem::path& link, std::int16_t co
 
     Descriptor fd(::mkstemp(temp.data()));
     if (fd.get() < 0)
-        return {false, errnoText(errno)};
-    auto fail = [&temp](int error) {
+        return {false, errnoText(errno), file};
+    auto fail = [&temp, &file](int error) {
         ::unlink(temp.c_str());
-        return WriteResult{false, errnoText(error)};
+        return WriteResult{false, errnoText(error), file};
     };
     // Held until the rename: the mark of a temporary whose save is still alive.
     if (::flock(fd.get(), LOCK_EX) != 0)
@@ -266,5 +266,5 @@ WriteResult writeSettingsFile(const std::filesystem::path& link, std::int16_t co
     Descriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0)
         ::fsync(dirFd.get());
-    return {true, {}};
+    return {true, {}, file};
 }

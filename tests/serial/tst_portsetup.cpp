@@ -269,6 +269,27 @@ private slots:
         QCOMPARE(readRaw(parent), std::string("x"));
     }
 
+    void shouldNameTheLinksTargetWhenItCannotBeWritten()
+    {
+        // comm.set beside the tool links, relatively, to a file below a regular file.
+        const std::filesystem::path parent = m_file.parent_path() / "notadir";
+        writeRaw(parent, "x");
+        const std::filesystem::path link = m_file.parent_path() / "linked.set";
+        std::filesystem::create_symlink("notadir/comm.set", link);
+        makeSetup(link);
+        m_form.port = 2;
+        m_form.rate = 1;
+        m_setup->save();
+
+        QCOMPARE(m_form.messages.size(), std::size_t{1});
+        QCOMPARE(m_form.messages[0].text,
+                 "串口设置保存失败：无法写入 " + (parent / "comm.set").string() + "（" +
+                     link.string() + " 链接到它）（路径中有一项不是文件夹）");
+        QCOMPARE(m_form.messages[0].icon, MessageIcon::Warning);
+        QVERIFY(std::filesystem::is_symlink(link));
+        QCOMPARE(readRaw(parent), std::string("x"));
+    }
+
     // Start-up restore.
 
     void shouldRestoreInStepOrder()

@@ -32,7 +32,8 @@ std::string settingsFileText(std::int16_t commNum, std::int16_t commRate);
 struct WriteResult
 {
     bool ok = false;
-    std::string reason; // why it failed, empty on success
+    std::string reason;         // why it failed, empty on success
+    std::filesystem::path file; // the file written: the link's final target, or the path itself
 };
 
 // The reason shown for a failed save: Chinese for the common causes (no permission, read-only
