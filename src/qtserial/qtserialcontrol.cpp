@@ -86,7 +86,13 @@ constexpr int kEchoHoldMs = 100;
 } // namespace
 
 QtSerialControl::QtSerialControl(const std::filesystem::path& programDir, QObject* parent)
-    : QObject(parent), m_programDir(absoluteDir(programDir)),
+    : QtSerialControl(programDir, Reading::Direct, parent)
+{
+}
+
+QtSerialControl::QtSerialControl(const std::filesystem::path& programDir, Reading reading,
+                                 QObject* parent)
+    : QObject(parent), m_programDir(absoluteDir(programDir)), m_reading(reading),
       m_ioctlFactory([](int fd) { return std::make_unique<FdLineIoctl>(fd); })
 {
     connect(&m_serial, &QSerialPort::readyRead, this, &QtSerialControl::onReadyRead);
@@ -473,6 +479,8 @@ std::size_t QtSerialControl::waitingBeforeBuffer() const
 void QtSerialControl::startDirectReading()
 {
 #ifndef _WIN32
+    if (m_reading == Reading::ByQt)
+        return;
     const int fd = static_cast<int>(m_serial.handle());
     QSocketNotifier* qtReader = nullptr;
     int readers = 0;

@@ -1,6 +1,7 @@
 // The Qt serial control on a real pseudo-terminal: the test holds the master side (the "device")
 // and a descriptor of the slave side, whose termios shows what the control applied, and links
-// the slave as com3 in a temporary program directory.
+// the slave as com3 in a temporary program directory. Every case runs with each reader: ours,
+// and Qt's, which stands in where ours cannot be used, so both must give the same bytes.
 #include "ptypair.h"
 #include "qtserial/qtserialcontrol.h"
 
@@ -42,13 +43,27 @@ private:
 
     std::filesystem::path dir() const { return m_dir.path().toStdString(); }
 
+    // The reading path of the current global row.
+    static QtSerialControl::Reading reading()
+    {
+        QFETCH_GLOBAL(QtSerialControl::Reading, reading);
+        return reading;
+    }
+
     // A fresh pty linked as com3 and a control on port 3 that records every event code.
     bool openControl(std::string_view settings = "9600,N,8,1")
     {
-        m_control = std::make_unique<QtSerialControl>(dir());
+        m_control = std::make_unique<QtSerialControl>(dir(), reading());
         m_control->setOnComm([this] { m_events.push_back(m_control->commEvent()); });
-        return m_control->setCommPort(3) && m_control->setSettings(settings) &&
-               m_control->setPortOpen(true);
+        if (!m_control->setCommPort(3) || !m_control->setSettings(settings) ||
+            !m_control->setPortOpen(true))
+            return false;
+        // Ours must find Qt's reader on this Qt, or its row would test Qt's path twice.
+        if (m_control->readingInEffect() != reading()) {
+            qWarning("the control reads with another path than the one asked for");
+            return false;
+        }
+        return true;
     }
     int receiveEvents() const
     {
@@ -57,6 +72,13 @@ private:
     }
 
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<QtSerialControl::Reading>("reading");
+        QTest::newRow("direct reader") << QtSerialControl::Reading::Direct;
+        QTest::newRow("Qt's reader") << QtSerialControl::Reading::ByQt;
+    }
+
     void init()
     {
         QVERIFY(m_dir.isValid());
@@ -331,13 +353,13 @@ private slots:
     void shouldRefuseToOpen()
     {
         QFETCH(bool, busy);
-        QtSerialControl first(dir());
+        QtSerialControl first(dir(), reading());
         QVERIFY(first.setCommPort(3));
         QVERIFY(first.setPortOpen(true));
         if (!busy)
             std::filesystem::create_symlink(dir() / "missing-device", dir() / "com6");
 
-        QtSerialControl second(dir());
+        QtSerialControl second(dir(), reading());
         QVERIFY(second.setCommPort(busy ? 3 : 6));
         QVERIFY(!second.setPortOpen(true));
         QVERIFY(!second.portOpen());
@@ -396,7 +418,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        QtSerialControl control(dir());
+        QtSerialControl control(dir(), reading());
         QVERIFY(control.setSettings("4800,N,8,1"));
         QCOMPARE(control.setSettings(text.toStdString()), accepted);
         // A refused text leaves the earlier settings in force.
@@ -411,7 +433,7 @@ private slots:
 
     void shouldAcceptPreparationWhileClosed()
     {
-        QtSerialControl control(dir());
+        QtSerialControl control(dir(), reading());
         int calls = 0;
         control.setOnComm([&] { ++calls; });
         QVERIFY(control.setInputMode(InputMode::Binary));

@@ -8,7 +8,9 @@
 // QSerialPort opens, sets up and closes the line and meets its faults; the bytes themselves are
 // read from the descriptor on a notifier of ours, and written to it directly while Qt's write
 // buffer is empty, which saves a copy, a signal and a wake-up per chunk; while ours reads, a
-// discard of waiting input goes to the driver directly too (Qt's buffer is empty then).
+// discard of waiting input goes to the driver directly too (Qt's buffer is empty then). Where
+// Qt's reader is not the one we know, after a read fault, or when built with Reading::ByQt, Qt
+// reads them (readyRead), with the same buffer, events and order.
 // On a real adapter each open also asks for low latency and the chosen RS-485 direction mode,
 // and the echo of each request is removed when chosen (serial/adapterline.h).
 #pragma once
@@ -33,7 +35,14 @@ class QtSerialControl : public QObject, public SerialControl
     Q_OBJECT
 
 public:
+    // Who reads the received bytes off the descriptor: our notifier (where Qt's reader is the one
+    // we know), or Qt's own reader and buffer.
+    enum class Reading { Direct, ByQt };
+    Q_ENUM(Reading)
+
     explicit QtSerialControl(const std::filesystem::path& programDir, QObject* parent = nullptr);
+    QtSerialControl(const std::filesystem::path& programDir, Reading reading,
+                    QObject* parent = nullptr);
     ~QtSerialControl() override;
 
     bool setCommPort(std::int16_t port) override;
@@ -65,6 +74,8 @@ public:
 
     // Bytes waiting in the receive buffer.
     std::size_t inBufferCount() const;
+    // Who reads the open port's bytes now: Direct only while our notifier holds the descriptor.
+    Reading readingInEffect() const { return m_reader ? Reading::Direct : Reading::ByQt; }
 
     // The line monitor's seam: every chunk read or written also goes to the observer, unchanged
     // (bytes dropped on a full buffer included). nullptr: none. The observer must outlive its use.
@@ -130,6 +141,7 @@ private:
     bool discardDriverInput();
 
     std::filesystem::path m_programDir;
+    Reading m_reading = Reading::Direct; // asked for; Qt's reader stands in where ours cannot
     QSerialPort m_serial;
     std::int16_t m_commPort = 1;
     LineSettings m_settings;
