@@ -3,6 +3,7 @@
 #include "serial/portnaming.h"
 
 #include <QEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cerrno>
@@ -379,6 +380,12 @@ void QtSerialControl::onReadyRead()
 
 void QtSerialControl::takeAndRaise()
 {
+    // Inside our own handler (a nested event loop) the bytes wait, as Qt holds back readyRead
+    // inside its own; the loop below takes them when the handler returns. Held here, not per
+    // reader: after ours hands the line to Qt mid-handler, Qt's readyRead comes from outside it.
+    if (m_taking)
+        return;
+    const QScopedValueRollback<bool> taking(m_taking, true);
     for (;;) {
         if (takeFromLine()) {
             raise(CommEventCode::ReceiveOverrun);
@@ -527,13 +534,7 @@ void QtSerialControl::onReadable()
         return;
     }
     m_pending.insert(m_pending.end(), m_chunk.get(), m_chunk.get() + n);
-    // Inside our own handler (a nested event loop) the bytes wait, as Qt holds back readyRead;
-    // the loop below takes them when the handler returns.
-    if (m_inReadable)
-        return;
-    m_inReadable = true;
     takeAndRaise();
-    m_inReadable = false;
 #endif
 }
 

@@ -190,23 +190,83 @@ private slots:
         QVERIFY(openControl());
         QVERIFY(m_control->setRThreshold(2));
         bool nested = false;
+        bool inHandler = false;
+        bool reentered = false;
         m_control->setOnComm([&] {
             m_events.push_back(m_control->commEvent());
+            reentered = reentered || inHandler;
             if (nested)
                 return;
             nested = true;
+            inHandler = true;
             // As a modal box would: more bytes come while the event loop runs inside the
             // handler, and Qt reads them without a readyRead of their own.
             m_pty->write({0x03, 0x04});
             QVERIFY(m_pty->slaveHasInput());
             QTRY_COMPARE(m_pty->slaveQueued(), 0);
+            inHandler = false;
         });
         QVERIFY(m_pty->write({0x01, 0x02}));
         QTRY_COMPARE(receiveEvents(), 2);
+        // Their event waited for the handler's return.
+        QVERIFY(!reentered);
         QCOMPARE(m_control->inBufferCount(), std::size_t{4});
         std::vector<std::uint8_t> got;
         QVERIFY(m_control->input(got));
         QCOMPARE(got, (std::vector<std::uint8_t>{0x01, 0x02, 0x03, 0x04}));
+    }
+
+    void shouldKeepTheBytesOursHoldsWhenItHandsTheLineToQt()
+    {
+        if (reading() != QtSerialControl::Reading::Direct)
+            QSKIP("only our reader hands the line over to Qt's");
+        QVERIFY(openControl());
+        auto* ours = m_control->findChild<QSocketNotifier*>();
+        QVERIFY(ours);
+        QVERIFY(m_control->setRThreshold(2));
+        bool nested = false;
+        bool inHandler = false;
+        bool reentered = false;
+        m_control->setOnComm([&] {
+            m_events.push_back(m_control->commEvent());
+            reentered = reentered || inHandler;
+            if (nested)
+                return;
+            nested = true;
+            inHandler = true;
+            // While the handler's event loop runs, ours reads 03 04 and holds them for the
+            // handler's return.
+            QVERIFY(m_pty->write({0x03, 0x04}));
+            QVERIFY(m_pty->slaveHasInput());
+            QTRY_COMPARE(m_pty->slaveQueued(), 0);
+            // A wake-up that finds nothing to read, as when another descriptor on the line took
+            // the bytes first: ours takes it for a fault and Qt's reader takes over. Sent by
+            // hand, since which of two notifiers on one line the dispatcher serves first is its
+            // own business.
+            QEvent wake(QEvent::SockAct);
+            QCoreApplication::sendEvent(ours, &wake);
+            QCOMPARE(m_control->readingInEffect(), QtSerialControl::Reading::ByQt);
+            // Qt's reader takes the next bytes, still inside the handler.
+            QVERIFY(m_pty->write({0x05, 0x06}));
+            QVERIFY(m_pty->slaveHasInput());
+            QTRY_COMPARE(m_pty->slaveQueued(), 0);
+            inHandler = false;
+        });
+        QVERIFY(m_pty->write({0x01, 0x02}));
+        QTRY_COMPARE(m_control->inBufferCount(), std::size_t{6});
+        // Those bytes waited for the handler's return, as they do on either path alone.
+        QVERIFY(!reentered);
+        QVERIFY(m_control->portOpen());
+        std::vector<std::uint8_t> got;
+        QVERIFY(m_control->input(got));
+        QCOMPARE(got, (std::vector<std::uint8_t>{0x01, 0x02, 0x03, 0x04, 0x05, 0x06}));
+
+        // Qt's reader goes on alone.
+        QVERIFY(m_pty->write({0x07, 0x08}));
+        QTRY_COMPARE(m_control->inBufferCount(), std::size_t{2});
+        QVERIFY(m_control->input(got));
+        QCOMPARE(got, (std::vector<std::uint8_t>{0x07, 0x08}));
+        QCOMPARE(m_events, std::vector<std::int16_t>(m_events.size(), CommEventCode::Receive));
     }
 
     void shouldHandOutAtMostInputLenBytes()

@@ -37,7 +37,11 @@ class QtSerialControl : public QObject, public SerialControl
 public:
     // Who reads the received bytes off the descriptor: our notifier (where Qt's reader is the one
     // we know), or Qt's own reader and buffer.
-    enum class Reading { Direct, ByQt };
+    enum class Reading
+    {
+        Direct,
+        ByQt
+    };
     Q_ENUM(Reading)
 
     explicit QtSerialControl(const std::filesystem::path& programDir, QObject* parent = nullptr);
@@ -160,7 +164,7 @@ private:
     static constexpr std::size_t kChunkSize = 32768;
     std::unique_ptr<std::uint8_t[]> m_chunk{new std::uint8_t[kChunkSize]};
     std::vector<std::uint8_t> m_pending; // read, not yet taken into the buffer
-    bool m_inReadable = false;
+    bool m_taking = false; // inside takeAndRaise, a handler's nested event loop included
     AdapterLine m_adapter;
     std::unique_ptr<LineIoctl> m_ioctl; // for the open port
     LineIoctlFactory m_ioctlFactory;
