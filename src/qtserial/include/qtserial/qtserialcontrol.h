@@ -9,7 +9,7 @@
 // read from the descriptor on a notifier of ours, and written to it directly while Qt's write
 // buffer is empty, which saves a copy, a signal and a wake-up per chunk; while ours reads, a
 // discard of waiting input goes to the driver directly too (Qt's buffer is empty then). Where
-// Qt's reader is not the one we know, after a read fault, or when built with Reading::ByQt, Qt
+// Qt's reader is not the one we know, after a read fault, or when made with Reading::ByQt, Qt
 // reads them (readyRead), with the same buffer, events and order.
 // On a real adapter each open also asks for low latency and the chosen RS-485 direction mode,
 // and the echo of each request is removed when chosen (serial/adapterline.h).
