@@ -5,7 +5,6 @@
 #include "ptypair.h"
 #include "qtserial/qtserialcontrol.h"
 
-#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,12 +84,6 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_pty = std::make_unique<PtyPair>();
         QVERIFY(m_pty->ok());
-        {
-            // Another process whose port held the last descriptor of a pty with this number
-            // unlocks it an instant after the number is free again; until then an open fails.
-            QSerialPort probe(QString::fromStdString(m_pty->slavePath()));
-            QTRY_VERIFY(probe.isOpen() || probe.open(QIODevice::ReadWrite));
-        }
         std::filesystem::remove(dir() / "com3");
         std::filesystem::create_symlink(m_pty->slavePath(), dir() / "com3");
         m_events.clear();

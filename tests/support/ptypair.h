@@ -31,6 +31,7 @@ public:
             return;
         m_slavePath = name;
         ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        waitForStaleLock();
     }
     ~PtyPair()
     {
@@ -142,6 +143,27 @@ public:
     }
 
 private:
+    // A pty number is handed out again as soon as it is free, but a process whose serial port
+    // held the last descriptor of the old one removes its lock file an instant later; until then
+    // the first open of the new slave fails as busy. Waits up to 5 s for such a lock to go.
+    void waitForStaleLock() const
+    {
+        std::string port = m_slavePath.rfind("/dev/", 0) == 0 ? m_slavePath.substr(5) : m_slavePath;
+        for (char& c : port)
+            if (c == '/')
+                c = '_';
+        const std::string file = "LCK.." + port;
+        QDeadlineTimer deadline(5000);
+        for (const char* dir : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+            const std::filesystem::path lock = std::filesystem::path(dir) / file;
+            std::error_code ec;
+            while (std::filesystem::exists(lock, ec) && !deadline.hasExpired()) {
+                const timespec pause{0, 1'000'000};
+                ::nanosleep(&pause, nullptr);
+            }
+        }
+    }
+
     int m_master = -1;
     int m_slave = -1;
     std::string m_slavePath;
