@@ -36,9 +36,10 @@
 // floor, (8 + 9) characters of 10 bits plus the sensor's reply delay, is printed beside it, and
 // each turn is split where the wire sees it: click to the request entering the line (to_line),
 // and the reply's last character to the end of the turn (after_reply; for the tool also to its
-// textChanged), and for the tool and the core to the serial layer's read of it (read.after_reply,
-// seen through an observer that stamps each read and hands it on to the line monitor unchanged:
-// what the receive path adds before the reply handler runs).
+// textChanged and to the start of the window's paint step, paint.after_reply), and for the tool and
+// the core to the serial layer's read of it (read.after_reply, seen through an observer that stamps
+// each read and hands it on to the line monitor unchanged: what the receive path adds before the
+// reply handler runs).
 #include "linewire.h"
 #include "mapform.h"
 #include "monotonic.h"
@@ -429,7 +430,8 @@ int main(int argc, char** argv)
         std::vector<double> wall, cpu, textChanged;
         // On the emulated line: click to the request entering the line, and the reply's last
         // character to the end of the turn (for the tool also to its textChanged).
-        std::vector<double> toLine, afterReply, textChangedAfterReply, readAfterReply;
+        std::vector<double> toLine, afterReply, textChangedAfterReply, readAfterReply,
+            paintAfterReply;
         // The round trips split by the turn before: the tool's, or another contender's.
         std::vector<double> afterTool, afterOther;
         int timedOut = 0, wrongValue = 0;
@@ -437,9 +439,10 @@ int main(int argc, char** argv)
     };
     std::vector<Contender> contenders;
     for (Contender c :
-         {Contender{"tool", &toolSensor, toolTurn, {}, {}, {}, {}, {}, {}, {}, {}, {}},
-          Contender{"core", &coreSensor, coreTurn, {}, {}, {}, {}, {}, {}, {}, {}, {}},
-          Contender{"libmodbus", &modbusSensor, modbusTurn, {}, {}, {}, {}, {}, {}, {}, {}, {}}}) {
+         {Contender{"tool", &toolSensor, toolTurn, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+          Contender{"core", &coreSensor, coreTurn, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+          Contender{
+              "libmodbus", &modbusSensor, modbusTurn, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}}) {
         if (o.only.empty() || o.only == c.name)
             contenders.push_back(std::move(c));
     }
@@ -498,6 +501,9 @@ int main(int argc, char** argv)
                     if (c.sensor == &toolSensor)
                         c.textChangedAfterReply.push_back(
                             nsToUs(textChangedAt - wire.lastToMasterNs()));
+                    if (c.sensor == &toolSensor)
+                        c.paintAfterReply.push_back(
+                            nsToUs(painted.stepStartedAt() - wire.lastToMasterNs()));
                     const ReadStamp* reads = c.sensor == &toolSensor   ? toolReads.get()
                                              : c.sensor == &coreSensor ? coreReads.get()
                                                                        : nullptr;
@@ -544,6 +550,9 @@ int main(int argc, char** argv)
         if (!c.textChangedAfterReply.empty())
             report.figure(std::string(c.name) + ".textchanged.after_reply.median",
                           summarize(c.textChangedAfterReply).median, "us");
+        if (!c.paintAfterReply.empty())
+            report.figure(std::string(c.name) + ".paint.after_reply.median",
+                          summarize(c.paintAfterReply).median, "us");
         // The sensor's own count says whether the request reached it whole.
         report.note(std::string(c.name) + "'s sensor: " + c.sensor->sim.command("frames") +
                     " (requests received, answered, dropped as cut short)");
