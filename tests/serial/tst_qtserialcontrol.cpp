@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -40,6 +42,10 @@ private:
     std::unique_ptr<PtyPair> m_pty;
     std::unique_ptr<QtSerialControl> m_control;
     std::vector<std::int16_t> m_events;
+    // The nesting handler's state (setNestingHandler).
+    bool m_nested = false;
+    bool m_inHandler = false;
+    bool m_reentered = false;
 
     std::filesystem::path dir() const { return m_dir.path().toStdString(); }
 
@@ -70,6 +76,20 @@ private:
         return static_cast<int>(
             std::count(m_events.begin(), m_events.end(), CommEventCode::Receive));
     }
+    // A handler that records every event and on its first call runs `inside`, which may run the
+    // event loop as a modal box would; m_reentered tells whether it was called again meanwhile.
+    void setNestingHandler(std::function<void()> inside)
+    {
+        m_control->setOnComm([this, inside = std::move(inside)] {
+            m_events.push_back(m_control->commEvent());
+            m_reentered = m_reentered || m_inHandler;
+            if (std::exchange(m_nested, true))
+                return;
+            m_inHandler = true;
+            inside();
+            m_inHandler = false;
+        });
+    }
 
 private slots:
     void initTestCase_data()
@@ -87,6 +107,7 @@ private slots:
         std::filesystem::remove(dir() / "com3");
         std::filesystem::create_symlink(m_pty->slavePath(), dir() / "com3");
         m_events.clear();
+        m_nested = m_inHandler = m_reentered = false;
     }
     void cleanup()
     {
@@ -189,27 +210,17 @@ private slots:
     {
         QVERIFY(openControl());
         QVERIFY(m_control->setRThreshold(2));
-        bool nested = false;
-        bool inHandler = false;
-        bool reentered = false;
-        m_control->setOnComm([&] {
-            m_events.push_back(m_control->commEvent());
-            reentered = reentered || inHandler;
-            if (nested)
-                return;
-            nested = true;
-            inHandler = true;
+        setNestingHandler([this] {
             // As a modal box would: more bytes come while the event loop runs inside the
             // handler, and Qt reads them without a readyRead of their own.
             m_pty->write({0x03, 0x04});
             QVERIFY(m_pty->slaveHasInput());
             QTRY_COMPARE(m_pty->slaveQueued(), 0);
-            inHandler = false;
         });
         QVERIFY(m_pty->write({0x01, 0x02}));
         QTRY_COMPARE(receiveEvents(), 2);
         // Their event waited for the handler's return.
-        QVERIFY(!reentered);
+        QVERIFY(!m_reentered);
         QCOMPARE(m_control->inBufferCount(), std::size_t{4});
         std::vector<std::uint8_t> got;
         QVERIFY(m_control->input(got));
@@ -224,16 +235,7 @@ private slots:
         auto* ours = m_control->findChild<QSocketNotifier*>();
         QVERIFY(ours);
         QVERIFY(m_control->setRThreshold(2));
-        bool nested = false;
-        bool inHandler = false;
-        bool reentered = false;
-        m_control->setOnComm([&] {
-            m_events.push_back(m_control->commEvent());
-            reentered = reentered || inHandler;
-            if (nested)
-                return;
-            nested = true;
-            inHandler = true;
+        setNestingHandler([this, ours] {
             // While the handler's event loop runs, ours reads 03 04 and holds them for the
             // handler's return.
             QVERIFY(m_pty->write({0x03, 0x04}));
@@ -250,12 +252,11 @@ private slots:
             QVERIFY(m_pty->write({0x05, 0x06}));
             QVERIFY(m_pty->slaveHasInput());
             QTRY_COMPARE(m_pty->slaveQueued(), 0);
-            inHandler = false;
         });
         QVERIFY(m_pty->write({0x01, 0x02}));
         QTRY_COMPARE(m_control->inBufferCount(), std::size_t{6});
         // Those bytes waited for the handler's return, as they do on either path alone.
-        QVERIFY(!reentered);
+        QVERIFY(!m_reentered);
         QVERIFY(m_control->portOpen());
         std::vector<std::uint8_t> got;
         QVERIFY(m_control->input(got));
