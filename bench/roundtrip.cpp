@@ -429,7 +429,8 @@ int main(int argc, char** argv)
         std::function<Turn(const Expected&)> turn;
         std::vector<double> wall, cpu, textChanged;
         // On the emulated line: click to the request entering the line, and the reply's last
-        // character to the end of the turn (for the tool also to its textChanged).
+        // character to the end of the turn (for the tool also to its textChanged and to the start
+        // of its paint step).
         std::vector<double> toLine, afterReply, textChangedAfterReply, readAfterReply,
             paintAfterReply;
         // The round trips split by the turn before: the tool's, or another contender's.
@@ -498,12 +499,12 @@ int main(int argc, char** argv)
                     const LineWire& wire = c.sensor->wire;
                     c.toLine.push_back(nsToUs(wire.lastFromMasterNs() - t.startNs));
                     c.afterReply.push_back(nsToUs(t.endNs - wire.lastToMasterNs()));
-                    if (c.sensor == &toolSensor)
+                    if (c.sensor == &toolSensor) {
                         c.textChangedAfterReply.push_back(
                             nsToUs(textChangedAt - wire.lastToMasterNs()));
-                    if (c.sensor == &toolSensor)
                         c.paintAfterReply.push_back(
                             nsToUs(painted.stepStartedAt() - wire.lastToMasterNs()));
+                    }
                     const ReadStamp* reads = c.sensor == &toolSensor   ? toolReads.get()
                                              : c.sensor == &coreSensor ? coreReads.get()
                                                                        : nullptr;
