@@ -25,9 +25,7 @@ void PaintWatch::arm()
 {
     std::fill(m_painted.begin(), m_painted.end(), false);
     m_armed = true;
-    m_flushes = 0;
     m_doneAt = 0;
-    m_doneCpu = 0;
 }
 
 void PaintWatch::clear()
@@ -48,16 +46,10 @@ bool PaintWatch::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_window || event->type() != QEvent::UpdateRequest)
         return false;
     // Paint and flush now, as the window itself would, so that the stamp lies after both.
-    const std::int64_t startedAt = monotonicNs();
     static_cast<QObject*>(m_window)->event(event);
-    if (m_armed) {
-        ++m_flushes;
-        if (std::all_of(m_painted.begin(), m_painted.end(), [](bool p) { return p; })) {
-            m_doneAt = monotonicNs();
-            m_doneCpu = threadCpuNs();
-            m_stepStartedAt = startedAt;
-            m_armed = false;
-        }
+    if (m_armed && std::all_of(m_painted.begin(), m_painted.end(), [](bool p) { return p; })) {
+        m_doneAt = monotonicNs();
+        m_armed = false;
     }
     return true;
 }

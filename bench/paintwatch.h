@@ -25,12 +25,6 @@ public:
     void clear();
     bool done() const { return m_doneAt != 0; }
     std::int64_t doneAt() const { return m_doneAt; }
-    // The thread's CPU time at that moment.
-    std::int64_t doneCpu() const { return m_doneCpu; }
-    // When the step that ended the wait began (its paint and flush lie between the two).
-    std::int64_t stepStartedAt() const { return m_stepStartedAt; }
-    // Flushes seen since arm(), the last one included.
-    int flushes() const { return m_flushes; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,8 +34,5 @@ private:
     std::vector<QWidget*> m_watched;
     std::vector<bool> m_painted;
     bool m_armed = false;
-    int m_flushes = 0;
     std::int64_t m_doneAt = 0;
-    std::int64_t m_doneCpu = 0;
-    std::int64_t m_stepStartedAt = 0;
 };

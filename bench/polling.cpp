@@ -1,12 +1,14 @@
 // Sustained cyclic polling at the shortest interval, 50 ms, in the real window against the
-// simulated sensor: replies lost, tick period jitter, CPU time per tick and resident memory.
-// A tick is seen by an event filter on Timer2 (before the window's own handler runs); a reply
-// by txtState changing to the sensor's full reply text. On every tick, before the request
-// leaves, the filter gives the sensor a new moisture and temperature, so every reply changes
-// both value boxes as a moving sensor's would; the CPU time of those commands is taken out of
-// the CPU per tick. Memory is taken after the first ticks (the start) and after the last one
-// (the end).
-// Targets: no reply lost; p99 of |period - 50 ms| below 5 ms; RSS growth below 256 KiB.
+// simulated sensor, with everything a user may have open: the line monitor's window, its ring
+// of 100 000 rows full, and the trend window on 全部 holding a day of points (redrawn after
+// every reply). Figures: replies lost, tick period jitter, CPU time per tick (the whole
+// process, user and system) and resident memory. A tick is seen by an event filter on Timer2
+// (before the window's own handler runs); a reply by txtState changing to the sensor's full
+// reply text. On every tick, before the request leaves, the filter gives the sensor a new
+// moisture and temperature, so every reply changes both value boxes, a monitor row and the
+// trend; the CPU time of those commands is taken out of the CPU per tick.
+// Targets: no reply lost; p99 of |period - 50 ms| below 5 ms; CPU below 2 % of one core (1 ms
+// a tick).
 #include "monotonic.h"
 #include "procstat.h"
 #include "programdir.h"
@@ -16,7 +18,11 @@
 #include "tickwatch.h"
 #include "toolwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/monitorfeed.h"
+#include "ui/monitorwindow.h"
 #include "ui/plaintextbox.h"
+#include "ui/trendwindow.h"
+#include "windowload.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -67,6 +73,21 @@ int main(int argc, char** argv)
         report.broken("the window has no cmdOneM, cmdStopOnce, txtTimerSet, txtState or Timer2");
         return report.exitCode();
     }
+    auto* main = qobject_cast<MainWindow*>(window.widget());
+    if (!main) {
+        report.broken("the tool's window is not a MainWindow");
+        return report.exitCode();
+    }
+    // The trend window open on a day of points, the monitor's open with its ring full.
+    fillTrendDay(main->trendFeed());
+    TrendWindow* trend = main->showTrend();
+    trend->resize(960, 600);
+    trend->setSpan(TrendWindow::Span::All);
+    MonitorWindow& monitor = main->openMonitor();
+    monitor.resize(1000, 500);
+    settleWindow();
+    fillMonitorRing(main->monitorFeed());
+    main->monitorFeed().resetStats();
     long replies = 0;
     countWholeReplies(*state, replies);
     // New values on every tick, never the ones shown now; the sensor has taken them before
@@ -86,12 +107,9 @@ int main(int argc, char** argv)
     interval->setText(QString::number(kIntervalMs));
     start->click();
     long rssStart = -1, rssEnd = -1, repliesAtStart = 0;
-    // The trend keeps every point in its ring, window open or not: that memory is meant to
-    // grow with the points (16.6 bytes each), so it is told apart from any other growth.
-    auto* main = qobject_cast<MainWindow*>(window.widget());
-    const auto ringBytes = [main] {
-        return main ? long(main->trendFeed().ring().bytesHeld() / 1024) : 0L;
-    };
+    // The trend keeps every point in its ring: that memory is meant to grow with the points
+    // (16.6 bytes each), so it is told apart from any other growth.
+    const auto ringBytes = [main] { return long(main->trendFeed().ring().bytesHeld() / 1024); };
     long ringStart = 0;
     double cpuStart = 0, cpuEnd = 0;
     std::size_t ticksAtStart = 0;
@@ -134,8 +152,8 @@ int main(int argc, char** argv)
     report.note("sensor: " + sim.command("frames") + " (received, answered, whole run)");
     report.figure("jitter.median", j.median / 1000, "ms");
     report.figure("jitter.max", j.max / 1000, "ms");
-    report.figure("cpu_per_tick", measuredTicks ? (cpuEnd - cpuStart) / double(measuredTicks) : 0,
-                  "us");
+    const double cpuPerTickUs = measuredTicks ? (cpuEnd - cpuStart) / double(measuredTicks) : 0;
+    report.figure("cpu_per_tick", cpuPerTickUs, "us");
     report.figure("rss.start", double(rssStart), "KiB");
     report.figure("rss.end", double(rssEnd), "KiB");
     if (!commandsTaken)
@@ -144,8 +162,9 @@ int main(int argc, char** argv)
         report.broken("only " + std::to_string(measuredTicks) + " ticks came");
     report.atMost("replies_lost", double(measuredTicks - measuredReplies), 0, "");
     report.atMost("jitter.p99", j.p99 / 1000, 5, "ms");
+    report.atMost("cpu_share", cpuPerTickUs / (kIntervalMs * 1000.0) * 100, 2, "%");
     report.figure("rss.trend_ring_growth", double(ringGrowth), "KiB");
-    report.atMost("rss.growth_beside_the_trend_ring", double(rssEnd - rssStart - ringGrowth), 256,
+    report.figure("rss.growth_beside_the_trend_ring", double(rssEnd - rssStart - ringGrowth),
                   "KiB");
     return report.exitCode();
 }

@@ -76,8 +76,6 @@ void ResponderThread::run()
         const std::uint16_t crc = crc16Register(std::span(reply.data(), 7));
         reply[7] = std::uint8_t(crc);
         reply[8] = std::uint8_t(crc >> 8);
-        if (m_replyDelayUs > 0)
-            usleep(useconds_t(m_replyDelayUs));
         if (::write(m_master, reply.data(), reply.size()) != ssize_t(reply.size()))
             continue;
         m_lastWritten.store(monotonicNs(), std::memory_order_relaxed);

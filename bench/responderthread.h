@@ -29,10 +29,6 @@ public:
         m_values.store(std::uint32_t(moisture) << 16 | temperature);
     }
 
-    // How long to wait between a request's last byte and the reply, as a slower sensor or a
-    // line would; 0 (the default) answers at once. Set before start().
-    void setReplyDelayUs(int us) { m_replyDelayUs = us; }
-
     // Replies written so far, and when the last one's write returned.
     std::uint64_t replies() const { return m_replies.load(std::memory_order_acquire); }
     std::int64_t lastWrittenNs() const { return m_lastWritten.load(std::memory_order_acquire); }
@@ -46,7 +42,6 @@ private:
     std::string m_path;
     std::thread m_thread;
     std::atomic<std::uint32_t> m_values{2534u << 16 | 2150u};
-    int m_replyDelayUs = 0;
     std::atomic<std::int64_t> m_lastWritten{0};
     std::atomic<std::uint64_t> m_replies{0};
 };

@@ -45,6 +45,15 @@ QTimer* ToolWindow::timer(const char* name) const
     return m_window->findChild<QTimer*>(QString::fromLatin1(name));
 }
 
+std::vector<QWidget*> replyWidgets(const ToolWindow& window)
+{
+    std::vector<QWidget*> widgets;
+    for (const char* name :
+         {"lblErrCounter", "txtState", "txtValue(0)", "txtValue(1)", "imgConnected"})
+        widgets.push_back(window.widget()->findChild<QWidget*>(QString::fromLatin1(name)));
+    return widgets;
+}
+
 void countWholeReplies(PlainTextBox& state, long& replies)
 {
     QObject::connect(&state, &PlainTextBox::shownTextChanged, &state, [&state, &replies] {

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 class ToolWindow
 {
@@ -28,6 +29,10 @@ public:
 private:
     std::unique_ptr<QWidget> m_window;
 };
+
+// The widgets a measurement reply changes on the screen (lblErrCounter, txtState, txtValue(0),
+// txtValue(1), imgConnected): a reply is painted once all of them are.
+std::vector<QWidget*> replyWidgets(const ToolWindow& window);
 
 // Counts into `replies` every whole reply to the default read of two registers that `state`
 // (txtState) shows: nine bytes, " 01 03 04 ...".
