@@ -3,7 +3,8 @@
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzzing runs.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure-deps.sh mbpoll clang libclang-rt-14-dev xvfb desktop-file-utils
+scripts/ensure-deps.sh mbpoll clang libclang-rt-14-dev xvfb xauth qt6-gtk-platformtheme \
+    desktop-file-utils
 
 cmake --workflow --preset default
 cmake --workflow --preset asan

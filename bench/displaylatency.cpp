@@ -11,7 +11,6 @@
 #include "responderthread.h"
 #include "stats.h"
 #include "toolwindow.h"
-#include "ui/textbox.h"
 
 #include <QApplication>
 
@@ -47,14 +46,14 @@ int main(int argc, char** argv)
     dir.openCom5On(sensor.slavePath());
     ToolWindow window(dir.path());
     QAbstractButton* once = window.button("comDoOnce");
-    auto* moisture = qobject_cast<TextBox*>(window.lineEdit("txtValue(0)"));
-    auto* temperature = qobject_cast<TextBox*>(window.lineEdit("txtValue(1)"));
+    auto* moisture = window.lineEdit("txtValue(0)");
+    auto* temperature = window.lineEdit("txtValue(1)");
     if (!once || !moisture || !temperature) {
         report.broken("the window has no comDoOnce, txtValue(0) or txtValue(1)");
         return report.exitCode();
     }
     PaintWatch painted(window.widget(), replyWidgets(window));
-    QObject::connect(temperature, &TextBox::shownTextChanged, temperature, [&] { painted.arm(); });
+    QObject::connect(temperature, &QLineEdit::textChanged, temperature, [&] { painted.arm(); });
     QTimer guard;
     guard.setSingleShot(true);
     bool timedOut = false;

@@ -22,7 +22,6 @@
 
 #include "ui/mainwindow.h"
 #include "ui/monitorwindow.h"
-#include "ui/plaintextbox.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -154,7 +153,7 @@ int main(int argc, char** argv)
     dir.linkPort(5, sim.slavePath());
     ToolWindow window(dir.path());
     auto* main = qobject_cast<MainWindow*>(window.widget());
-    auto* state = window.widget()->findChild<PlainTextBox*>(QStringLiteral("txtState"));
+    auto* state = window.widget()->findChild<QPlainTextEdit*>(QStringLiteral("txtState"));
     QTimer* timer2 = window.timer("Timer2");
     if (!main || !state || !timer2 || !window.button("cmdOneM") || !window.button("cmdStopOnce") ||
         !window.lineEdit("txtTimerSet")) {

@@ -20,7 +20,6 @@
 #include "ui/mainwindow.h"
 #include "ui/monitorfeed.h"
 #include "ui/monitorwindow.h"
-#include "ui/plaintextbox.h"
 #include "ui/trendwindow.h"
 #include "windowload.h"
 
@@ -67,7 +66,7 @@ int main(int argc, char** argv)
     QAbstractButton* start = window.button("cmdOneM");
     QAbstractButton* stop = window.button("cmdStopOnce");
     QLineEdit* interval = window.lineEdit("txtTimerSet");
-    auto* state = window.widget()->findChild<PlainTextBox*>(QStringLiteral("txtState"));
+    auto* state = window.widget()->findChild<QPlainTextEdit*>(QStringLiteral("txtState"));
     QTimer* timer2 = window.timer("Timer2");
     if (!start || !stop || !interval || !state || !timer2) {
         report.broken("the window has no cmdOneM, cmdStopOnce, txtTimerSet, txtState or Timer2");

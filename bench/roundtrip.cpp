@@ -29,8 +29,6 @@
 
 #include <QApplication>
 
-#include "ui/textbox.h"
-
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -158,8 +156,8 @@ int main(int argc, char** argv)
     dir.linkPort(5, toolSensor.device());
     ToolWindow window(dir.path());
     QAbstractButton* once = window.button("comDoOnce");
-    auto* moisture = qobject_cast<TextBox*>(window.lineEdit("txtValue(0)"));
-    auto* temperature = qobject_cast<TextBox*>(window.lineEdit("txtValue(1)"));
+    auto* moisture = window.lineEdit("txtValue(0)");
+    auto* temperature = window.lineEdit("txtValue(1)");
     if (!once || !moisture || !temperature) {
         report.broken("the window has no comDoOnce, txtValue(0) or txtValue(1)");
         return report.exitCode();
@@ -173,7 +171,7 @@ int main(int argc, char** argv)
     modbus_flush(ctx);
 
     PaintWatch painted(window.widget(), replyWidgets(window));
-    QObject::connect(temperature, &TextBox::shownTextChanged, temperature, [&] { painted.arm(); });
+    QObject::connect(temperature, &QLineEdit::textChanged, temperature, [&] { painted.arm(); });
     QTimer guard;
     guard.setSingleShot(true);
     bool timedOut = false;
@@ -191,8 +189,7 @@ int main(int argc, char** argv)
         if (timedOut)
             return Turn{-1, Failure::TimedOut};
         Turn t{nsToUs(painted.doneAt() - t0), Failure::None};
-        if (moisture->shownText() != expected.moisture ||
-            temperature->shownText() != expected.temperature)
+        if (moisture->text() != expected.moisture || temperature->text() != expected.temperature)
             t.failure = Failure::WrongValue;
         return t;
     };

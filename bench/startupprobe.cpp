@@ -6,8 +6,6 @@
 #include "monotonic.h"
 #include "toolstart.h"
 
-#include "ui/eventloop.h"
-
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -53,7 +51,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    chooseEventLoop();
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const qsizetype grab = args.indexOf(QStringLiteral("--grab"));

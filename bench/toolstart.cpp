@@ -10,8 +10,7 @@ ToolStart::~ToolStart() = default;
 
 QWidget* ToolStart::create(const std::filesystem::path& programDir)
 {
-    // main.cpp's steps, in its order; keep the two in step. Its chooseEventLoop() comes before
-    // the QApplication, so the callers make it (useOffscreenPlatform(), the probe's main).
+    // main.cpp's steps, in its order; keep the two in step.
     installFonts(*qApp);
     QApplication::setCursorFlashTime(0);
     const std::filesystem::path dir =

@@ -2,13 +2,10 @@
 
 #include "toolstart.h"
 
-#include "ui/eventloop.h"
-
 #include <QCoreApplication>
 
 void useOffscreenPlatform()
 {
-    chooseEventLoop();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
@@ -54,10 +51,10 @@ std::vector<QWidget*> replyWidgets(const ToolWindow& window)
     return widgets;
 }
 
-void countWholeReplies(PlainTextBox& state, long& replies)
+void countWholeReplies(QPlainTextEdit& state, long& replies)
 {
-    QObject::connect(&state, &PlainTextBox::shownTextChanged, &state, [&state, &replies] {
-        const QString text = state.shownText();
+    QObject::connect(&state, &QPlainTextEdit::textChanged, &state, [&state, &replies] {
+        const QString text = state.toPlainText();
         if (text.size() == 27 && text.startsWith(QLatin1String(" 01 03 04 ")))
             ++replies;
     });

@@ -3,9 +3,9 @@
 // controls the benchmarks click and watch found by their names.
 #pragma once
 
-#include "ui/plaintextbox.h"
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <QTimer>
 #include <QWidget>
@@ -36,7 +36,7 @@ std::vector<QWidget*> replyWidgets(const ToolWindow& window);
 
 // Counts into `replies` every whole reply to the default read of two registers that `state`
 // (txtState) shows: nine bytes, " 01 03 04 ...".
-void countWholeReplies(PlainTextBox& state, long& replies);
+void countWholeReplies(QPlainTextEdit& state, long& replies);
 
 // Runs what is pending (repaints above all) until the event loop has nothing left to do.
 void settleWindow();

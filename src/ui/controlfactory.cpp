@@ -1,14 +1,9 @@
 #include "ui/controlfactory.h"
 
-#include "ui/captionlabel.h"
 #include "ui/framebox.h"
-#include "ui/lamplabel.h"
 #include "ui/linewidget.h"
-#include "ui/panelcachestyle.h"
 #include "ui/picturebox.h"
 #include "ui/pictures.h"
-#include "ui/plaintextbox.h"
-#include "ui/textbox.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -16,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -61,7 +57,7 @@ QFont fontOf(FontFace face, const QFont& inherited)
 
 Made makeLabel(const ControlRow& row, QWidget* container)
 {
-    auto* label = new CaptionLabel(container);
+    auto* label = new QLabel(container);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment((row.look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
@@ -73,18 +69,14 @@ Made makeLabel(const ControlRow& row, QWidget* container)
 
 Made makeTextBox(const ControlRow& row, QWidget* container)
 {
-    auto* edit = new TextBox(qs(row.text), container);
+    auto* edit = new QLineEdit(qs(row.text), container);
     edit->setAlignment(row.look.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    // The value boxes lie on the plain ground of PictureShow, clear of every other control.
-    if (row.look.font == FontFace::Song15)
-        edit->setPaintsContainerGround(true);
-    edit->setStyle(panelCacheStyle());
     return {edit, false, QPalette::Text};
 }
 
 Made makeMultiLineTextBox(const ControlRow& row, QWidget* container)
 {
-    auto* edit = new PlainTextBox(qs(row.text), container);
+    auto* edit = new QPlainTextEdit(qs(row.text), container);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setTabChangesFocus(true);
@@ -111,7 +103,7 @@ Made makePicture(const ControlRow& row, QWidget* container)
 
 Made makeImage(const ControlRow& row, QWidget* container)
 {
-    auto* image = new LampLabel(container);
+    auto* image = new QLabel(container);
     image->setPixmap(lampPixmap(row.look.picture));
     image->setScaledContents(true);
     // An opaque ground, so the lamp in front hides the ones behind it.

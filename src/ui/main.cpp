@@ -2,7 +2,6 @@
 // the command line read, the window with its start-up, centred, until the user closes it; the
 // options applied once it is shown.
 #include "ui/commandline.h"
-#include "ui/eventloop.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
 #include "ui/startoptions.h"
@@ -22,7 +21,6 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    chooseEventLoop();
     QApplication app(argc, argv);
     const CommandLine options = parseCommandLine(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {

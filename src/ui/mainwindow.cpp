@@ -8,8 +8,6 @@
 #include "ui/menubar.h"
 #include "ui/monitorwindow.h"
 #include "ui/pictures.h"
-#include "ui/plaintextbox.h"
-#include "ui/textbox.h"
 #include "ui/trendwindow.h"
 #include "ui/windowhelp.h"
 #include "ui/windowtexts.h"
@@ -19,12 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <string>
@@ -99,8 +96,8 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     // Before the start-up opens the stored port, which then opens with them.
     installAdapterSettings(m_serial, this, m_menuBar->advancedPortAction());
     startUp();
-    installWindowHelp({m_portList, qobject_cast<PlainTextBox*>(control("txtState")),
-                       qobject_cast<TextBox*>(control("txtCommand"))},
+    installWindowHelp({m_portList, qobject_cast<QPlainTextEdit*>(control("txtState")),
+                       qobject_cast<QLineEdit*>(control("txtCommand"))},
                       *this, programDir);
 }
 
@@ -171,10 +168,10 @@ void MainWindow::mapFields()
     for (int i = 0; i < kFieldCount; ++i) {
         QWidget* widget = control(fieldName(static_cast<Field>(i)));
         FieldWidget& field = m_fields[static_cast<std::size_t>(i)];
-        field.textBox = qobject_cast<TextBox*>(widget);
+        field.lineEdit = qobject_cast<QLineEdit*>(widget);
         field.label = qobject_cast<QLabel*>(widget);
-        field.plainText = qobject_cast<PlainTextBox*>(widget);
-        Q_ASSERT(field.textBox || field.label || field.plainText);
+        field.plainText = qobject_cast<QPlainTextEdit*>(widget);
+        Q_ASSERT(field.lineEdit || field.label || field.plainText);
     }
     m_lamps[static_cast<std::size_t>(Lamp::Connected)] = control("imgConnected");
     m_lamps[static_cast<std::size_t>(Lamp::Yellow)] = control("ImgYellow");
@@ -300,11 +297,11 @@ QPushButton* MainWindow::button(std::string_view name) const
 std::string MainWindow::text(Field field) const
 {
     const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
-    if (widget.textBox)
-        return widget.textBox->shownText().toStdString();
+    if (widget.lineEdit)
+        return widget.lineEdit->text().toStdString();
     if (widget.label)
         return widget.label->text().toStdString();
-    return widget.plainText->shownText().toStdString();
+    return widget.plainText->toPlainText().toStdString();
 }
 
 void MainWindow::setText(Field field, std::string_view text)
@@ -313,13 +310,14 @@ void MainWindow::setText(Field field, std::string_view text)
     const QString value = qs(text);
     // A value that repeats leaves a one-line box or a label alone: no repaint, and a caret the
     // user has put there stays where it is. The reply text is set every time.
-    if (widget.textBox) {
-        widget.textBox->replaceText(value);
+    if (widget.lineEdit) {
+        if (widget.lineEdit->text() != value)
+            widget.lineEdit->setText(value);
     } else if (widget.label) {
         if (widget.label->text() != value)
             widget.label->setText(value);
     } else {
-        widget.plainText->replaceText(value);
+        widget.plainText->setPlainText(value);
     }
 }
 
@@ -327,9 +325,9 @@ void MainWindow::setTextColor(Field field, std::uint32_t rgb)
 {
     const FieldWidget& widget = m_fields[static_cast<std::size_t>(field)];
     const QColor colour = QColor::fromRgb(static_cast<QRgb>(rgb));
-    QWidget* target = widget.textBox ? static_cast<QWidget*>(widget.textBox)
-                      : widget.label ? static_cast<QWidget*>(widget.label)
-                                     : static_cast<QWidget*>(widget.plainText);
+    QWidget* target = widget.lineEdit ? static_cast<QWidget*>(widget.lineEdit)
+                      : widget.label  ? static_cast<QWidget*>(widget.label)
+                                      : static_cast<QWidget*>(widget.plainText);
     const QPalette::ColorRole role = widget.label ? QPalette::WindowText : QPalette::Text;
     // Every measurement reply colours its boxes black again; a new palette each time would
     // cost a style pass per box per reply.

@@ -1,10 +1,8 @@
 #include "ui/monitorwindow.h"
 
 #include "linemonitor/rowtext.h"
-#include "ui/captionlabel.h"
 #include "ui/monitorfeed.h"
 #include "ui/toolsettings.h"
-#include "ui/trafficdelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,9 +112,8 @@ MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(paren
     setAttribute(Qt::WA_QuitOnClose, false);
 
     auto* statsRow = new QHBoxLayout;
-    // Drawn from glyph tiles and laid out once a count: selecting text would need Qt's text
-    // control, which lays the line out again in every paint. Its menu copies it instead.
-    m_stats = new CaptionLabel;
+    // Plain text, not selectable: its menu copies it instead.
+    m_stats = new QLabel;
     m_stats->setObjectName(QStringLiteral("lblTrafficStats"));
     m_stats->setTextFormat(Qt::PlainText);
     m_stats->setAutoFillBackground(true);
@@ -154,9 +151,7 @@ MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(paren
     m_view = new QTableView;
     m_view->setObjectName(QStringLiteral("tblTraffic"));
     m_view->setModel(&m_feed.model());
-    m_view->setItemDelegate(new TrafficDelegate(m_view));
-    // The cells draw the grid lines themselves, into the pictures they keep.
-    m_view->setShowGrid(false);
+    m_view->setShowGrid(true);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setWordWrap(false);

@@ -1,9 +1,7 @@
 #include "ui/windowhelp.h"
 
 #include "transactions/lineexplain.h"
-#include "ui/plaintextbox.h"
 #include "ui/portlistdelegate.h"
-#include "ui/textbox.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -11,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <functional>
 #include <utility>
@@ -136,13 +135,12 @@ void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
 {
     if (QComboBox* list = controls.portList)
         new PortListWatcher(ports, list, new PortListDelegate(list, programDir));
-    if (PlainTextBox* reply = controls.reply) {
-        auto* tip = new TextToolTip(reply, [reply] { return replyToolTip(reply->shownText()); });
-        QObject::connect(reply, &PlainTextBox::shownTextChanged, tip, &TextToolTip::textChanged);
+    if (QPlainTextEdit* reply = controls.reply) {
+        auto* tip = new TextToolTip(reply, [reply] { return replyToolTip(reply->toPlainText()); });
+        QObject::connect(reply, &QPlainTextEdit::textChanged, tip, &TextToolTip::textChanged);
     }
-    if (TextBox* request = controls.request) {
-        auto* tip =
-            new TextToolTip(request, [request] { return requestToolTip(request->shownText()); });
-        QObject::connect(request, &TextBox::shownTextChanged, tip, &TextToolTip::textChanged);
+    if (QLineEdit* request = controls.request) {
+        auto* tip = new TextToolTip(request, [request] { return requestToolTip(request->text()); });
+        QObject::connect(request, &QLineEdit::textChanged, tip, &TextToolTip::textChanged);
     }
 }

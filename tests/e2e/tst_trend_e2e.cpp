@@ -9,8 +9,6 @@
 #include "simprocess.h"
 #include "trend/trendring.h"
 #include "ui/mainwindow.h"
-#include "ui/plaintextbox.h"
-#include "ui/textbox.h"
 #include "ui/trendfeed.h"
 #include "ui/trendwindow.h"
 
@@ -204,14 +202,14 @@ private slots:
 
         // Each whole reply, with the two boxes as the handler left them.
         QList<Shown> shown;
-        auto* state = rig.find<PlainTextBox>(QStringLiteral("txtState"));
-        QObject::connect(state, &PlainTextBox::shownTextChanged, state, [&] {
-            if (state->shownText().isEmpty())
+        auto* state = rig.find<QPlainTextEdit>(QStringLiteral("txtState"));
+        QObject::connect(state, &QPlainTextEdit::textChanged, state, [&] {
+            if (state->toPlainText().isEmpty())
                 return;
             QTimer::singleShot(0, state, [&] {
-                shown.append({state->shownText(),
-                              rig.find<TextBox>(QStringLiteral("txtValue(0)"))->shownText(),
-                              rig.find<TextBox>(QStringLiteral("txtValue(1)"))->shownText()});
+                shown.append({state->toPlainText(),
+                              rig.find<QLineEdit>(QStringLiteral("txtValue(0)"))->text(),
+                              rig.find<QLineEdit>(QStringLiteral("txtValue(1)"))->text()});
             });
         });
         const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
@@ -228,7 +226,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 50, 20000);
         rig.click(QStringLiteral("cmdStopOnce"));
         // The last request's reply, then the recording's end.
-        QTRY_VERIFY(!state->shownText().isEmpty());
+        QTRY_VERIFY(!state->toPlainText().isEmpty());
         QTRY_COMPARE(qsizetype(rig.ring().size()), shown.size());
         QTest::mouseClick(rig.recordButton(), Qt::LeftButton);
         QCOMPARE(rig.recordState(), QStringLiteral("未记录"));

@@ -10,8 +10,7 @@
 #include "ptypair.h"
 #include "windowrig.h"
 
-#include "ui/plaintextbox.h"
-
+#include <QPlainTextEdit>
 #include <QtTest>
 
 #include <atomic>
@@ -150,9 +149,9 @@ private slots:
 
         // What the flood makes of txtState and of memory, watched on every change.
         qsizetype longestState = 0;
-        auto* state = rig.find<PlainTextBox>(QStringLiteral("txtState"));
-        connect(state, &PlainTextBox::shownTextChanged, this,
-                [&] { longestState = std::max(longestState, state->shownText().size()); });
+        auto* state = rig.find<QPlainTextEdit>(QStringLiteral("txtState"));
+        connect(state, &QPlainTextEdit::textChanged, this,
+                [&] { longestState = std::max(longestState, state->toPlainText().size()); });
         long peakKiB = 0;
         QTimer sampler;
         connect(&sampler, &QTimer::timeout, this,

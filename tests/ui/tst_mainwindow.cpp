@@ -9,7 +9,6 @@
 #include "ui/mainwindow.h"
 #include "ui/menubar.h"
 #include "ui/monitorwindow.h"
-#include "ui/plaintextbox.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -364,8 +363,8 @@ private slots:
             shown = label->text();
         else if (auto* edit = qobject_cast<QLineEdit*>(widget))
             shown = edit->text();
-        else if (auto* plain = qobject_cast<PlainTextBox*>(widget))
-            shown = plain->shownText();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+            shown = plain->toPlainText();
         else if (auto* button = qobject_cast<QPushButton*>(widget))
             shown = button->text();
         else if (auto* frame = qobject_cast<QGroupBox*>(widget))
@@ -792,8 +791,8 @@ private slots:
                 shown = label->text();
             else if (auto* edit = qobject_cast<QLineEdit*>(widget))
                 shown = edit->text();
-            else if (auto* plain = qobject_cast<PlainTextBox*>(widget))
-                shown = plain->shownText();
+            else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+                shown = plain->toPlainText();
             QCOMPARE(shown, QString::fromStdString(text));
             QCOMPARE(m_window->text(field), text);
 
@@ -805,20 +804,16 @@ private slots:
     }
 
     // The reply text replaces what the box holds, whether the send emptied it or not, and
-    // leaves nothing to undo; the box reads back exactly the last text, at once, and its
-    // document holds it once anything needs it.
+    // leaves nothing to undo; the box reads back exactly the last text, at once.
     void replyTextReplacesTheBoxContents()
     {
-        auto* state = find<PlainTextBox>("txtState");
+        auto* state = find<QPlainTextEdit>("txtState");
         const char* const texts[] = {
             " 01 03 02 00 64 B9 AF",      " 01 03", "", " 01 83 02 C0 F1", "", "",
             " 02 03 04 09 C4 FF 38 CB 70"};
         for (const char* text : texts) {
             m_window->setText(Field::txtState, text);
             QCOMPARE(m_window->text(Field::txtState), std::string(text));
-            QCoreApplication::processEvents();
-            QCOMPARE(state->shownText(), QString::fromLatin1(text));
-            state->syncDocument();
             QCOMPARE(state->toPlainText(), QString::fromLatin1(text));
             QCOMPARE(state->document()->blockCount(), 1);
             QVERIFY(!state->document()->isUndoAvailable());

@@ -5,7 +5,6 @@
 #include "programdir.h"
 #include "ptypair.h"
 #include "ui/mainwindow.h"
-#include "ui/plaintextbox.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -46,7 +45,8 @@ private slots:
         // One byte is enough for a receive event: the threshold is 1.
         QVERIFY(pty.write({0x41}));
         QTRY_COMPARE(window.text(Field::lblErrCounter), std::string("1"));
-        QCOMPARE(window.findChild<PlainTextBox*>("txtState")->shownText(), QStringLiteral(" 41"));
+        QCOMPARE(window.findChild<QPlainTextEdit*>("txtState")->toPlainText(),
+                 QStringLiteral(" 41"));
         QCOMPARE(picture->childAt(QPoint(32, 8))->objectName(), QStringLiteral("imgConnected"));
     }
 

@@ -5,7 +5,6 @@
 // explain real replies and requests without touching the texts.
 #include "simprocess.h"
 #include "ui/mainwindow.h"
-#include "ui/plaintextbox.h"
 #include "ui/portlistdelegate.h"
 
 #include <QAbstractItemView>
@@ -188,19 +187,19 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, replyTip);
         QVERIFY(m_sim->command("fault " + fault));
-        auto* state = qobject_cast<PlainTextBox*>(m_window->control("txtState"));
+        auto* state = qobject_cast<QPlainTextEdit*>(m_window->control("txtState"));
         auto* command = qobject_cast<QLineEdit*>(m_window->control("txtCommand"));
         QVERIFY(state && command);
 
         QTest::mouseClick(qobject_cast<QPushButton*>(m_window->control("comDoOnce")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!state->shownText().isEmpty());
+        QTRY_VERIFY(!state->toPlainText().isEmpty());
         QTRY_COMPARE(askedToolTip(state).isEmpty(), false);
 
         // The texts stay exactly what the line carried.
         QCOMPARE(command->text(), QString("01 03 00 00 00 02 C4 0B "));
         QCOMPARE(askedToolTip(command), QString("读保持寄存器：站号1，起始寄存器0，数量2"));
-        const QString reply = state->shownText();
+        const QString reply = state->toPlainText();
         QVERIFY(reply.startsWith(" 01 "));
         const QString crc = reply.right(6).trimmed();
         QVERIFY2(askedToolTip(state).startsWith(replyTip.arg(crc)), qPrintable(state->toolTip()));

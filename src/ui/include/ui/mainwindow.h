@@ -26,8 +26,8 @@
 
 class QComboBox;
 class QLabel;
-class PlainTextBox;
-class TextBox;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class MenuBar;
@@ -92,9 +92,9 @@ private:
     // The widget a Field shows its text in: exactly one pointer is set.
     struct FieldWidget
     {
-        TextBox* textBox = nullptr;
+        QLineEdit* lineEdit = nullptr;
         QLabel* label = nullptr;
-        PlainTextBox* plainText = nullptr;
+        QPlainTextEdit* plainText = nullptr;
     };
 
     void layOutClientArea(QSize size);
@@ -125,5 +125,4 @@ private:
     int m_rateEntry = kNoEntry;
     QTimer* m_timer = nullptr;
     bool m_timerEnabled = false;
-    // The multi-line box a send has emptied whose document is cleared on the next turn.
 };

@@ -11,15 +11,15 @@
 #include <filesystem>
 
 class QComboBox;
-class PlainTextBox;
-class TextBox;
+class QLineEdit;
+class QPlainTextEdit;
 
 // The controls that get the help; ports tells which port entry is selected.
 struct HelpedControls
 {
-    QComboBox* portList = nullptr; // Combo1
-    PlainTextBox* reply = nullptr; // txtState
-    TextBox* request = nullptr;    // txtCommand
+    QComboBox* portList = nullptr;   // Combo1
+    QPlainTextEdit* reply = nullptr; // txtState
+    QLineEdit* request = nullptr;    // txtCommand
 };
 
 void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
