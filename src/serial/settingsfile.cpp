@@ -131,6 +131,26 @@ std::filesystem::path finalTarget(const std::filesystem::path& file, int& error)
     return path;
 }
 
+// Makes dir and every missing folder above it, private to the user as a configuration folder
+// should be; 0 when it exists afterwards, else the reason it does not.
+int makeFolder(const std::filesystem::path& dir)
+{
+    struct stat st
+    {
+    };
+    if (dir.empty() || ::stat(dir.c_str(), &st) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        if (const int error = makeFolder(dir.parent_path()); error != 0)
+            return error;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
 // mkstemp's six characters after the prefix.
 constexpr std::size_t kTempSuffixLength = 6;
 
@@ -223,6 +243,9 @@ WriteResult writeSettingsFile(const std::filesystem::path& link, std::int16_t co
                               std::int16_t commRate)
 {
     const std::string text = settingsFileText(commNum, commRate);
+    // The per-user folder does not exist before the first save.
+    if (const int error = makeFolder(link.parent_path()); error != 0)
+        return {false, errnoText(error), link.parent_path()};
     int linkError = 0;
     const std::filesystem::path file = finalTarget(link, linkError);
     if (linkError != 0)

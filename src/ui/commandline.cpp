@@ -33,7 +33,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.setApplicationDescription(
         QStringLiteral("QX7719K水分温度传感器工具软件：通过串口（Modbus RTU）读取水分和温度，"
                        "读写参数，读取和修改设备地址。\n"
-                       "comm.set 和端口链接 comN 放在本程序所在的文件夹。"));
+                       "comm.set 和端口链接 comN 放在本程序所在的文件夹；该文件夹不可写时"
+                       "（例如安装在 /usr/bin），放在 $XDG_CONFIG_HOME/qx7719k/"
+                       "（默认 ~/.config/qx7719k/），该文件夹在第一次保存设置时建立。"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("显示本帮助并退出。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

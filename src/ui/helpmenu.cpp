@@ -19,21 +19,22 @@ QString qs(std::string_view text)
 
 } // namespace
 
-QString aboutText(const std::filesystem::path& programDir)
+QString aboutText(const std::filesystem::path& settingsDir)
 {
     const BuildInfo info = buildInfo();
     QString version = qs(info.version);
     if (!info.gitDescription.empty())
         version += QStringLiteral("（") + qs(info.gitDescription) + QStringLiteral("）");
     const QString folder =
-        QDir::toNativeSeparators(QString::fromStdString(programDir.lexically_normal().string()));
+        QDir::toNativeSeparators(QString::fromStdString(settingsDir.lexically_normal().string()));
     return qs(kApplicationTitle) + '\n' + QStringLiteral("版本：") + version + '\n' +
            QStringLiteral("Qt 版本：") + QString::fromLatin1(qVersion()) + '\n' +
            QStringLiteral("构建日期：") + qs(info.buildDate) + '\n' +
            QStringLiteral("comm.set 所在文件夹：") + folder;
 }
 
-void addHelpEntries(QMenu* help, QWidget* window, const std::filesystem::path& programDir)
+void addHelpEntries(QMenu* help, QWidget* window, const std::filesystem::path& programDir,
+                    const std::filesystem::path& settingsDir)
 {
     QAction* guide = help->addAction(QStringLiteral("使用说明"));
     guide->setObjectName(QStringLiteral("actGuide"));
@@ -50,7 +51,7 @@ void addHelpEntries(QMenu* help, QWidget* window, const std::filesystem::path& p
 
     QAction* about = help->addAction(QStringLiteral("关于"));
     about->setObjectName(QStringLiteral("actAbout"));
-    QObject::connect(about, &QAction::triggered, window, [window, programDir] {
+    QObject::connect(about, &QAction::triggered, window, [window, settingsDir] {
         // Not modal: the main window keeps polling and taking clicks while it is open. One box
         // at a time: asking again raises it.
         if (auto* open = window->findChild<QMessageBox*>(QStringLiteral("aboutBox"))) {
@@ -59,7 +60,7 @@ void addHelpEntries(QMenu* help, QWidget* window, const std::filesystem::path& p
             return;
         }
         auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("关于"),
-                                    aboutText(programDir), QMessageBox::Ok, window);
+                                    aboutText(settingsDir), QMessageBox::Ok, window);
         box->setObjectName(QStringLiteral("aboutBox"));
         box->setTextFormat(Qt::PlainText);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,6 +1,8 @@
 #include "ui/mainwindow.h"
 
 #include "serial/portlists.h"
+#include "serial/settingsplace.h"
+#include "ui/accessiblenames.h"
 #include "ui/adaptersettings.h"
 #include "ui/controlfactory.h"
 #include "ui/controltable.h"
@@ -59,8 +61,9 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 } // namespace
 
 MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
-    : QWidget(parent), m_serial(programDir), m_transactions(*this, m_serial, m_link),
-      m_portSetup(m_serial, *this, m_link, programDir / "comm.set"),
+    : QWidget(parent), m_settingsDir(settingsFolder(programDir)), m_serial(m_settingsDir),
+      m_transactions(*this, m_serial, m_link),
+      m_portSetup(m_serial, *this, m_link, m_settingsDir / "comm.set"),
       m_trendFeed(systemNowMs, [this] { return m_timer ? std::int64_t(m_timer->interval()) : 0; }),
       m_monitorFeed(m_serial, [this] {
           const TransactionState& state = m_transactions.state();
@@ -75,7 +78,7 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     m_menuBar = new MenuBar(this);
     // Before the bar's height is taken: a menu without entries stays out of the bar.
-    addHelpEntries(m_menuBar->helpMenu(), this, programDir);
+    addHelpEntries(m_menuBar->helpMenu(), this, programDir, m_settingsDir);
     connect(m_menuBar->trendAction(), &QAction::triggered, this, [this] { showTrend(); });
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("clientArea"));
@@ -89,6 +92,7 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     connect(m_menuBar->monitorAction(), &QAction::triggered, this, [this] { openMonitor(); });
 
     buildControls();
+    applyAccessibleNames(*m_client);
     setUpLists();
     mapFields();
     wireHandlers();
@@ -98,7 +102,7 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     startUp();
     installWindowHelp({m_portList, qobject_cast<QPlainTextEdit*>(control("txtState")),
                        qobject_cast<QLineEdit*>(control("txtCommand"))},
-                      *this, programDir);
+                      *this, m_settingsDir);
 }
 
 TrendWindow* MainWindow::showTrend()

@@ -131,10 +131,10 @@ QString requestToolTip(const QString& txtCommandText)
 }
 
 void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
-                       const std::filesystem::path& programDir)
+                       const std::filesystem::path& settingsDir)
 {
     if (QComboBox* list = controls.portList)
-        new PortListWatcher(ports, list, new PortListDelegate(list, programDir));
+        new PortListWatcher(ports, list, new PortListDelegate(list, settingsDir));
     if (QPlainTextEdit* reply = controls.reply) {
         auto* tip = new TextToolTip(reply, [reply] { return replyToolTip(reply->toPlainText()); });
         QObject::connect(reply, &QPlainTextEdit::textChanged, tip, &TextToolTip::textChanged);

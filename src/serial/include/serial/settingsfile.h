@@ -4,7 +4,8 @@
 // over 4 KiB or something that is not a regular file makes it unusable. Writing replaces the
 // file atomically (a temporary file beside it, synced, then renamed over it), so a failed or
 // killed save leaves the previous content whole; the temporary file a killed save leaves behind
-// is removed by the next save. A symbolic link is followed to its last target, which is
+// is removed by the next save. A missing folder of the file is made first (private, 0700). A
+// symbolic link is followed to its last target, which is
 // replaced in its own folder; the link stays. Failure reasons are in Chinese where common.
 #pragma once
 

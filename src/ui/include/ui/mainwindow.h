@@ -2,7 +2,8 @@
 // transactions and the port selection tell it (Form, PortForm), forwards each click, timer tick
 // and serial event to them in one call, and runs the start-up before it is first shown: the
 // stored port settings are read and the stored port is opened. Controls keep their places when
-// the window is resized. comm.set and the port links live in the program directory.
+// the window is resized. comm.set and the port links live in the program directory when the
+// tool may write it, else in the user's configuration folder (serial/settingsplace.h).
 // The controls lie in the client area, below the menu bar; the line monitor's feed counts the
 // traffic from start-up and its window opens from the menu.
 #pragma once
@@ -64,6 +65,8 @@ public:
     QWidget* control(std::string_view name) const;
 
     QtSerialControl& serialControl() { return m_serial; }
+    // The folder of comm.set and the comN links, chosen once at construction.
+    const std::filesystem::path& settingsDir() const { return m_settingsDir; }
     const LinkState& linkState() const { return m_link; }
     const Transactions& transactions() const { return m_transactions; }
 
@@ -106,6 +109,7 @@ private:
     void startUp();
     QPushButton* button(std::string_view name) const;
 
+    std::filesystem::path m_settingsDir; // before m_serial and m_portSetup, which take it
     LinkState m_link;
     QtSerialControl m_serial;
     Transactions m_transactions;

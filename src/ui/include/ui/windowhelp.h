@@ -23,7 +23,7 @@ struct HelpedControls
 };
 
 void installWindowHelp(const HelpedControls& controls, const PortForm& ports,
-                       const std::filesystem::path& programDir);
+                       const std::filesystem::path& settingsDir);
 
 // The tooltips of txtState and txtCommand for the texts they show; empty for an empty text or
 // one that is not hexadecimal groups.
