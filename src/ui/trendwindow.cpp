@@ -2,6 +2,7 @@
 
 #include "trend/csvrow.h"
 #include "trend/decimate.h"
+#include "trend/timeview.h"
 #include "ui/toolsettings.h"
 #include "ui/trendfeed.h"
 
@@ -124,6 +125,7 @@ TrendWindow::TrendWindow(TrendFeed& feed, QWidget* parent)
     m_cursorLine = new QCPItemStraightLine(m_plot);
     m_cursorLine->setPen(QPen(Qt::gray, 1, Qt::DashLine));
     m_cursorLine->setVisible(false);
+    m_plot->installEventFilter(this);
 
     m_cursor = new QLabel(QStringLiteral("光标：—"), this);
     m_cursor->setObjectName(QStringLiteral("lblCursor"));
@@ -157,12 +159,15 @@ TrendWindow::TrendWindow(TrendFeed& feed, QWidget* parent)
     connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { showCursor(e); });
     // Only the mouse moves the time axis outside a redraw: a drag or the wheel. A click that
     // moves nothing keeps the following.
-    connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
-        if (m_inRedraw)
-            return;
-        stopFollowing();
-        scheduleRedraw();
-    });
+    connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this](const QCPRange& range) {
+                if (m_inRedraw)
+                    return;
+                if (keepViewInLimits(range))
+                    return; // the range set within the limits has come through here already
+                stopFollowing();
+                scheduleRedraw();
+            });
     connect(m_recordTimer, &QTimer::timeout, this, [this] {
         if (isVisible())
             showRecordState();
@@ -225,6 +230,22 @@ void TrendWindow::visibleRange(std::int64_t& fromMs, std::int64_t& toMs) const
         fromMs = toMs - 1000; // a lone point still gets a second of axis
 }
 
+bool TrendWindow::keepViewInLimits(const QCPRange& range)
+{
+    const trend::TrendRing& ring = m_feed.ring();
+    const double first = ring.empty() ? 1 : ring.at(0).timeMs / 1000.0;
+    const double last = ring.empty() ? 0 : ring.back().timeMs / 1000.0;
+    // As wide as the points held, or the chosen span where that is wider.
+    const double chosen = kSpanMs[std::clamp(m_span->currentIndex(), 0, 3)] / 1000.0;
+    const double widest = std::max({last - first, chosen, kSpanMs[0] / 1000.0});
+    const trend::TimeView limited =
+        trend::limitView({range.lower, range.upper}, first, last, widest);
+    if (limited == trend::TimeView{range.lower, range.upper})
+        return false;
+    m_plot->xAxis->setRange(limited.lower, limited.upper);
+    return true;
+}
+
 void TrendWindow::redraw()
 {
     m_redrawPending = false;
@@ -239,8 +260,7 @@ void TrendWindow::redraw()
     if (m_following)
         m_plot->xAxis->setRange(from / 1000.0, to / 1000.0);
     auto* ticker = static_cast<QCPAxisTickerDateTime*>(m_plot->xAxis->ticker().data());
-    ticker->setDateTimeFormat(to - from > 86'400'000 ? QStringLiteral("MM-dd hh:mm")
-                                                     : QStringLiteral("hh:mm:ss"));
+    ticker->setDateTimeFormat(QString::fromLatin1(trend::tickFormat((to - from) / 1000.0)));
     fitValues(m_plot->yAxis, span.moisture);
     fitValues(m_plot->yAxis2, span.temperature);
     m_inRedraw = false;
@@ -290,6 +310,23 @@ void TrendWindow::showCursor(QMouseEvent* event)
     m_cursorLine->point2->setCoords(s.timeMs / 1000.0, 1);
     m_cursorLine->setVisible(true);
     m_plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TrendWindow::hideCursor()
+{
+    m_cursor->setText(QStringLiteral("光标：—"));
+    if (m_cursorLine->visible()) {
+        m_cursorLine->setVisible(false);
+        m_plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+bool TrendWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Outside the plot the read-out would name a point the mouse no longer points at.
+    if (watched == m_plot && event->type() == QEvent::Leave)
+        hideCursor();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TrendWindow::recordClicked()

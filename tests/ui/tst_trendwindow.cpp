@@ -14,6 +14,7 @@
 #include <qcustomplot.h>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -148,6 +149,80 @@ private slots:
         auto* cursor = w->findChild<QLabel*>(QStringLiteral("lblCursor"));
         QTRY_COMPARE(cursor->text(), QStringLiteral("光标：2026-01-01 00:00:01.000  水分 2.00 %  "
                                                     "温度 30.00 ℃"));
+        QCOMPARE(plot->itemCount(), 1);
+        QVERIFY(plot->item(0)->visible());
+
+        // Once the mouse has left the plot, no point is under it.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(plot, &leave);
+        QCOMPARE(cursor->text(), QStringLiteral("光标：—"));
+        QVERIFY(!plot->item(0)->visible());
+    }
+
+    // 500 wheel steps out and 500 back in, about a point off the middle: at every step the
+    // axis stays between a second and the span held, its labels differ from tick to tick (and
+    // name the year once the view spans more than a year), and the view still shows points.
+    void shouldKeepTheTimeAxisReadableAtEveryZoom_data()
+    {
+        QTest::addColumn<qint64>("stepMs");
+        QTest::addColumn<int>("points");
+        QTest::newRow("two hours, a point a second") << qint64(1000) << 7200;
+        QTest::newRow("three years, a point a week") << qint64(7 * 86'400'000LL) << 157;
+    }
+    void shouldKeepTheTimeAxisReadableAtEveryZoom()
+    {
+        QFETCH(qint64, stepMs);
+        QFETCH(int, points);
+        Feeder f;
+        for (int i = 0; i < points; ++i, f.now += stepMs)
+            f.reply(std::uint16_t(2500 + i % 100), 2150);
+        const double first = kStartMs / 1000.0;
+        const double last = (kStartMs + (points - 1) * stepMs) / 1000.0;
+        QWidget owner;
+        TrendWindow* w = showTrendWindow(&owner, f.feed);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->setSpan(TrendWindow::Span::All);
+        QCustomPlot* plot = w->plot();
+        QTRY_COMPARE(plot->xAxis->range().lower, first);
+        auto* stats = w->findChild<QLabel*>(QStringLiteral("lblStats"));
+        const QRect r = plot->axisRect()->rect();
+        const QPointF at(r.left() + r.width() * 0.7, r.center().y());
+
+        for (const int delta : {-120, 120}) {
+            for (int step = 0; step < 500; ++step) {
+                QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(plot, &wheel);
+                QCoreApplication::processEvents();
+                const QCPRange range = plot->xAxis->range();
+                const QString where = QStringLiteral("step %1 of %2: %3 .. %4")
+                                          .arg(step)
+                                          .arg(delta < 0 ? "out" : "in")
+                                          .arg(range.lower, 0, 'f', 3)
+                                          .arg(range.upper, 0, 'f', 3);
+                QVERIFY2(range.size() >= 1 - 1e-6, qPrintable(where));
+                QVERIFY2(range.size() <= last - first + 1e-6, qPrintable(where));
+                const double middle = range.center();
+                QVERIFY2(middle >= first - 1e-6 && middle <= last + 1e-6, qPrintable(where));
+                const QVector<QString> labels = plot->xAxis->tickVectorLabels();
+                const QVector<double> ticks = plot->xAxis->tickVector();
+                QVERIFY2(labels.size() >= 2, qPrintable(where));
+                QVERIFY2(QSet<QString>(labels.begin(), labels.end()).size() == labels.size(),
+                         qPrintable(where + QStringLiteral(": ") + QStringList(labels).join('|')));
+                if (range.size() > 366 * 86'400.0) {
+                    for (qsizetype i = 0; i < ticks.size(); ++i) {
+                        const QString year =
+                            QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ticks[i] * 1000)))
+                                .toString(QStringLiteral("yyyy"));
+                        QVERIFY2(labels[i].contains(year), qPrintable(where + ": " + labels[i]));
+                    }
+                }
+                if (stepMs == 1000)
+                    QVERIFY2(!stats->text().startsWith(QStringLiteral("可见范围（0 个点）")),
+                             qPrintable(where));
+            }
+        }
+        QCOMPARE(plot->xAxis->range().size(), 1.0);
     }
 
     void shouldComeBackWhereItWasLeft()

@@ -1,6 +1,8 @@
 // The trend window (数据曲线): moisture and temperature over time on two y-axes, from the
 // points of a TrendFeed, a span selector that follows the newest point (mouse drag and wheel
-// stop the following, 跟随最新 resumes it), a read-out of the point under the cursor, the
+// stop the following, 跟随最新 resumes it; the mouse reaches from a second to the span held, on
+// the points, with tick labels that tell ticks apart), a read-out of the point under the cursor
+// (cleared when the mouse leaves the plot), the
 // minimum, maximum and mean of the visible span, and the recording's start, stop and state.
 // It is its own top-level window, remembers its place and size, and only observes: it takes
 // its points from the feed and never reaches the line. While hidden it does no work.
@@ -13,6 +15,7 @@
 class QComboBox;
 class QCustomPlot;
 class QCPItemStraightLine;
+class QCPRange;
 class QLabel;
 class QMouseEvent;
 class QPushButton;
@@ -50,12 +53,16 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void pointAdded();
     void scheduleRedraw();
     void stopFollowing();
     void showCursor(QMouseEvent* event);
+    void hideCursor();
+    // Sets the time axis back within what can be labelled and shows points; true when it did.
+    bool keepViewInLimits(const QCPRange& range);
     void recordClicked();
     void recordingFailed(const QString& message);
     void showRecordState();
