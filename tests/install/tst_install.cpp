@@ -119,6 +119,8 @@ private slots:
         QTest::addColumn<bool>("executable");
         QTest::newRow("the tool") << "qx7719k-tool" << true;
         QTest::newRow("the simulated sensor") << "qx7719k-sim" << true;
+        QTest::newRow("the command line") << "qx7719k-cli" << true;
+        QTest::newRow("its manual page") << "share/man/man1/qx7719k-cli.1" << false;
         QTest::newRow("the icon") << "qx7719k-tool.svg" << false;
         QTest::newRow("the desktop entry") << "qx7719k-tool.desktop" << false;
     }
@@ -137,6 +139,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("the tool") << "qx7719k-tool";
         QTest::newRow("the simulated sensor") << "qx7719k-sim";
+        QTest::newRow("the command line") << "qx7719k-cli";
     }
     void shouldInstallStrippedBinaries()
     {
@@ -274,6 +277,47 @@ private slots:
         QVERIFY(!QFileInfo(prefix.filePath("com5")).isSymLink());
         // The tool wrote nothing of its own beside it: comm.set is only written by a save.
         QCOMPARE(prefix.entryList(QDir::Files | QDir::NoSymLinks), before);
+    }
+
+    // The installed command line: Qt Core and Qt SerialPort only, and on its own comm.set and
+    // link beside it, with no display and no platform plugin.
+    void shouldRunInstalledCliOnInstalledSimulator()
+    {
+        const QDir prefix(m_prefix);
+        QProcess readelf;
+        readelf.start("readelf", {"-d", prefix.filePath("qx7719k-cli")});
+        QVERIFY(readelf.waitForFinished());
+        const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+        QVERIFY2(needed.contains("libQt6Core.so") && needed.contains("libQt6SerialPort.so"),
+                 qPrintable(needed));
+        QVERIFY2(!needed.contains("libQt6Gui") && !needed.contains("libQt6Widgets"),
+                 qPrintable(needed));
+
+        QFile settings(prefix.filePath("comm.set"));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("6,9600\r\n");
+        settings.close();
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(prefix.filePath("qx7719k-sim"),
+                  {"--link", prefix.filePath("com6"), "--fixed", "--moisture", "2534"});
+        QVERIFY(sim.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 10000);
+
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        cli.setProcessEnvironment(env);
+        cli.start(prefix.filePath("qx7719k-cli"), {"--json", "read"});
+        QVERIFY(cli.waitForFinished(30000));
+        const QByteArray out = cli.readAllStandardOutput();
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY2(out.startsWith("{\"station\":1,\"moisture\":25.34,"), out.constData());
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10000));
+        QVERIFY(QFile::remove(settings.fileName()));
     }
 
 private:
