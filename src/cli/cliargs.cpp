@@ -22,20 +22,20 @@ std::optional<long> wholeNumber(std::string_view text, long lo, long hi)
     return v;
 }
 
-struct OptionSpec
+struct OptionShape
 {
     bool takesValue = false;
 };
 
-const std::map<std::string, OptionSpec, std::less<>>& optionSpecs()
+const std::map<std::string, OptionShape, std::less<>>& optionShapes()
 {
-    static const std::map<std::string, OptionSpec, std::less<>> specs = {
+    static const std::map<std::string, OptionShape, std::less<>> shapes = {
         {"port", {true}},     {"baud", {true}},   {"station", {true}},     {"timeout", {true}},
         {"json", {false}},    {"quiet", {false}}, {"traffic-log", {true}}, {"help", {false}},
         {"version", {false}}, {"raw", {false}},   {"interval", {true}},    {"count", {true}},
         {"csv", {true}},      {"rates", {true}},  {"stations", {true}},    {"allowance", {true}},
     };
-    return specs;
+    return shapes;
 }
 
 std::string tooFew(std::string_view what)
@@ -182,19 +182,19 @@ ParsedCli parseCli(std::span<const std::string> args)
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        const auto spec = optionSpecs().find(name);
-        if (spec == optionSpecs().end()) {
+        const auto shape = optionShapes().find(name);
+        if (shape == optionShapes().end()) {
             result.error = "未知的命令行选项：--" + name;
             return result;
         }
-        if (spec->second.takesValue && !value) {
+        if (shape->second.takesValue && !value) {
             if (i + 1 >= args.size()) {
                 result.error = "选项 --" + name + " 需要一个值";
                 return result;
             }
             value = args[++i];
         }
-        if (!spec->second.takesValue && value) {
+        if (!shape->second.takesValue && value) {
             result.error = "选项 --" + name + " 不带值";
             return result;
         }
@@ -297,9 +297,11 @@ QX7719K 水分温度传感器的命令行工具（Modbus RTU），规则与工�
   send HEX                            发送一帧（6 个字节时自动加 CRC），打印应答及其解释
 
 选项:
-  --port COMn|DEVICE    端口：COM1 到 COM16 与窗口的映射相同（本程序文件夹中的链接 comN，
-                        否则 COM1-4 为 /dev/ttyS0-3，COM5-16 为 /dev/ttyUSB0-11）；
-                        其他文字作为设备路径原样使用。默认取本程序文件夹中的 comm.set
+  --port COMn|DEVICE    端口：COM1 到 COM16 与窗口的映射相同（comm.set 所在文件夹中的链接
+                        comN，否则 COM1-4 为 /dev/ttyS0-3，COM5-16 为 /dev/ttyUSB0-11）；
+                        其他文字作为设备路径原样使用。默认取 comm.set 中的端口。
+                        comm.set 在本程序所在的文件夹；该文件夹不可写时在
+                        $XDG_CONFIG_HOME/qx7719k（默认 ~/.config/qx7719k），与窗口相同
   --baud RATE           波特率；默认取 comm.set，没有时为 9600
   --station N           站号（设备地址），默认 1
   --timeout MS          每次请求等待应答的时间，默认 1000 毫秒

@@ -3,6 +3,7 @@
 #include "cli/exitcodes.h"
 #include "cli/session.h"
 #include "cli/stopsignals.h"
+#include "serial/settingsplace.h"
 
 #include <QCoreApplication>
 
@@ -67,6 +68,8 @@ int main(int argc, char* argv[])
         Session::printError("用 qx7719k-cli --help 查看用法。");
         return code(ExitCode::Usage);
     }
-    Session session(parsed.args, QCoreApplication::applicationDirPath().toStdString(), stop);
+    // comm.set and the comN links live where the window keeps them.
+    Session session(parsed.args,
+                    settingsFolder(QCoreApplication::applicationDirPath().toStdString()), stop);
     return code(run(session));
 }

@@ -63,10 +63,10 @@ std::string PortChoice::name() const
 }
 
 ResolvedPort resolvePort(const std::optional<std::string>& port, const std::optional<int>& baud,
-                         const std::filesystem::path& programDir)
+                         const std::filesystem::path& settingsDir)
 {
     ResolvedPort r;
-    const std::optional<StoredSettings> stored = readSettingsFile(programDir / "comm.set");
+    const std::optional<StoredSettings> stored = readSettingsFile(settingsDir / "comm.set");
     PortChoice choice;
     if (port) {
         bool looksLikeCom = false;
@@ -88,8 +88,8 @@ ResolvedPort resolvePort(const std::optional<std::string>& port, const std::opti
         choice.comNumber = stored->CommNum;
     } else {
         r.exitCode = 1;
-        r.error = "没有指定端口：请用 --port，或在本程序所在的文件夹放一个 comm.set（" +
-                  (programDir / "comm.set").string() + "）";
+        r.error = "没有指定端口：请用 --port，或放一个 comm.set（" +
+                  (settingsDir / "comm.set").string() + "）";
         return r;
     }
     if (baud)
@@ -101,13 +101,13 @@ ResolvedPort resolvePort(const std::optional<std::string>& port, const std::opti
 }
 
 std::unique_ptr<OpenPort> openPort(const PortChoice& choice,
-                                   const std::filesystem::path& programDir, std::string& error)
+                                   const std::filesystem::path& settingsDir, std::string& error)
 {
     // The serial control opens port n through a link comn in its folder when there is one, so a
     // device given by its path is linked as com1 in a private folder. The control opens the
     // link's target, so Qt's lock file is the device's own.
     std::unique_ptr<QTemporaryDir> linkDir;
-    std::filesystem::path dir = programDir;
+    std::filesystem::path dir = settingsDir;
     int number = choice.comNumber;
     if (number == 0) {
         linkDir = std::make_unique<QTemporaryDir>();

@@ -19,8 +19,8 @@ std::vector<std::uint8_t> withCrc(const FrameBytes& bytes)
     return frame;
 }
 
-Session::Session(const CliArgs& args, std::filesystem::path programDir, StopSignals& stop)
-    : m_args(args), m_programDir(std::move(programDir)), m_stop(stop),
+Session::Session(const CliArgs& args, std::filesystem::path settingsDir, StopSignals& stop)
+    : m_args(args), m_settingsDir(std::move(settingsDir)), m_stop(stop),
       m_mode(args.json    ? OutputMode::Json
              : args.quiet ? OutputMode::Quiet
                           : OutputMode::Human)
@@ -75,7 +75,7 @@ std::optional<std::uint8_t> Session::stationByte()
 
 ExitCode Session::open()
 {
-    const ResolvedPort resolved = resolvePort(m_args.port, m_args.baud, m_programDir);
+    const ResolvedPort resolved = resolvePort(m_args.port, m_args.baud, m_settingsDir);
     if (!resolved.choice) {
         printError(resolved.error);
         return static_cast<ExitCode>(resolved.exitCode);
@@ -89,7 +89,7 @@ ExitCode Session::open()
         }
     }
     std::string error;
-    m_port = openPort(*resolved.choice, m_programDir, error);
+    m_port = openPort(*resolved.choice, m_settingsDir, error);
     if (!m_port) {
         printError(error);
         return ExitCode::PortNotOpened;

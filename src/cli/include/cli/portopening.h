@@ -1,8 +1,9 @@
 // Where qx7719k-cli's line goes and how it is opened, in one place. --port COMn maps as the
-// window maps it (a link comn beside the program, else /dev/ttyS0-3 and /dev/ttyUSB0-11), any
-// other --port text is a device path used as given; without --port, and for the rate without
-// --baud, comm.set beside the program says (a stored rate of 0 means 9600, as at the window's
-// start). Another transport (a network device server) belongs here too.
+// window maps it (a link comn in the settings folder, else /dev/ttyS0-3 and /dev/ttyUSB0-11),
+// any other --port text is a device path used as given; without --port, and for the rate
+// without --baud, comm.set in that folder says (a stored rate of 0 means 9600, as at the
+// window's start). `settingsDir` is the window's settings folder (serial/settingsplace.h).
+// Another transport (a network device server) belongs here too.
 #pragma once
 
 #include "serial/lineobserver.h"
@@ -31,7 +32,7 @@ struct ResolvedPort
 };
 
 ResolvedPort resolvePort(const std::optional<std::string>& port, const std::optional<int>& baud,
-                         const std::filesystem::path& programDir);
+                         const std::filesystem::path& settingsDir);
 
 // An open line: the serial control and what it needs to live.
 class OpenPort
@@ -49,4 +50,4 @@ public:
 
 // The opened line, or nothing with the reason in `error`.
 std::unique_ptr<OpenPort> openPort(const PortChoice& choice,
-                                   const std::filesystem::path& programDir, std::string& error);
+                                   const std::filesystem::path& settingsDir, std::string& error);

@@ -37,7 +37,7 @@ struct Answer
 class Session
 {
 public:
-    Session(const CliArgs& args, std::filesystem::path programDir, StopSignals& stop);
+    Session(const CliArgs& args, std::filesystem::path settingsDir, StopSignals& stop);
     ~Session();
 
     const CliArgs& args() const { return m_args; }
@@ -67,7 +67,7 @@ public:
 
 private:
     CliArgs m_args;
-    std::filesystem::path m_programDir;
+    std::filesystem::path m_settingsDir; // where comm.set and the comN links are
     StopSignals& m_stop;
     OutputMode m_mode = OutputMode::Human;
     std::unique_ptr<OpenPort> m_port;
