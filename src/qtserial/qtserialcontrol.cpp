@@ -2,15 +2,14 @@
 
 #include "serial/portnaming.h"
 
-#include <QEvent>
 #include <QScopedValueRollback>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #ifndef _WIN32
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -87,13 +86,7 @@ constexpr int kEchoHoldMs = 100;
 } // namespace
 
 QtSerialControl::QtSerialControl(const std::filesystem::path& programDir, QObject* parent)
-    : QtSerialControl(programDir, Reading::Direct, parent)
-{
-}
-
-QtSerialControl::QtSerialControl(const std::filesystem::path& programDir, Reading reading,
-                                 QObject* parent)
-    : QObject(parent), m_programDir(absoluteDir(programDir)), m_reading(reading),
+    : QObject(parent), m_programDir(absoluteDir(programDir)),
       m_ioctlFactory([](int fd) { return std::make_unique<FdLineIoctl>(fd); })
 {
     connect(&m_serial, &QSerialPort::readyRead, this, &QtSerialControl::onReadyRead);
@@ -105,20 +98,6 @@ QtSerialControl::~QtSerialControl()
     // Closing the port on the way out must not call back into a window that is going away.
     m_onComm.reset();
     disconnect(&m_serial, nullptr, this, nullptr);
-}
-
-QtSerialControl::DirectReader::DirectReader(int fd, QtSerialControl& control)
-    : QSocketNotifier(fd, QSocketNotifier::Read, &control), m_control(control)
-{
-}
-
-bool QtSerialControl::DirectReader::event(QEvent* e)
-{
-    if (e->type() == QEvent::SockAct) {
-        m_control.onReadable();
-        return true;
-    }
-    return QSocketNotifier::event(e);
 }
 
 bool QtSerialControl::setCommPort(std::int16_t port)
@@ -174,7 +153,6 @@ bool QtSerialControl::setPortOpen(bool open)
     const bool opened = m_serial.open(QIODevice::ReadWrite);
     m_serial.clearError();
     if (opened) {
-        startDirectReading();
         m_ioctl = m_ioctlFactory(static_cast<int>(m_serial.handle()));
         const std::string notice = m_adapter.opened(*m_ioctl, opens);
         QMetaObject::invokeMethod(
@@ -213,13 +191,10 @@ bool QtSerialControl::setInBufferCount(std::int16_t count)
     if (count != 0)
         return false;
     m_count = 0;
-    m_pending.clear();
     m_adapter.discard();
     stopEchoRelease();
-    // Bytes already with Qt or the driver are as stale as ours. While our reader holds the
-    // descriptor Qt's buffer is empty, and the driver's input is all there is to discard; a
-    // refusal goes the Qt way, which meets it and reports it as before.
-    if (m_serial.isOpen() && !discardDriverInput()) {
+    // Bytes already with Qt or the driver are as stale as ours.
+    if (m_serial.isOpen()) {
         InsideCall inside(m_setterDepth);
         m_serial.clear(QSerialPort::Input);
     }
@@ -329,8 +304,8 @@ bool QtSerialControl::input(std::vector<std::uint8_t>& out)
     out.clear();
     if (!m_serial.isOpen())
         return false;
-    // Bytes read while a handler of ours runs a nested event loop wait without an event of their
-    // own (in our reader's chunk, or in Qt's buffer on its path); they are waiting too.
+    // Bytes Qt read while a handler of ours runs a nested event loop wait in Qt's buffer without
+    // an event of their own; they are waiting too.
     InsideCall inside(m_setterDepth);
     if (takeFromLine())
         raiseLater(CommEventCode::ReceiveOverrun);
@@ -380,9 +355,8 @@ void QtSerialControl::onReadyRead()
 
 void QtSerialControl::takeAndRaise()
 {
-    // Inside our own handler (a nested event loop) the bytes wait, as Qt holds back readyRead
-    // inside its own; the loop below takes them when the handler returns. Held here, not per
-    // reader: after ours hands the line to Qt mid-handler, Qt's readyRead comes from outside it.
+    // Inside our own handler (a nested event loop) the bytes wait in Qt's buffer; the loop below
+    // takes them when the handler returns.
     if (m_taking)
         return;
     const QScopedValueRollback<bool> taking(m_taking, true);
@@ -395,7 +369,7 @@ void QtSerialControl::takeAndRaise()
         if (m_rThreshold > 0 && m_count >= static_cast<std::size_t>(m_rThreshold))
             raise(CommEventCode::Receive);
         // Bytes that arrived while the handler ran get no readyRead of their own.
-        if (!m_serial.isOpen() || waitingBeforeBuffer() == 0)
+        if (!m_serial.isOpen() || m_serial.bytesAvailable() <= 0)
             return;
     }
 }
@@ -432,11 +406,6 @@ void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
 
 bool QtSerialControl::takeFromPort()
 {
-    // Bytes we read come before any that Qt reads after a fault handed the descriptor back.
-    if (!m_pending.empty())
-        return takeFromPending();
-    if (m_reader)
-        return false; // Qt reads nothing while ours does
     const qint64 available = m_serial.bytesAvailable();
     if (available <= 0)
         return false;
@@ -462,80 +431,6 @@ bool QtSerialControl::takeFromPort()
         m_serial.skip(rest);
     }
     return true;
-}
-
-bool QtSerialControl::takeFromPending()
-{
-    const std::size_t n = std::min(m_pending.size(), kReceiveBufferSize - m_count);
-    std::copy_n(m_pending.begin(), n, m_buffer.begin() + static_cast<std::ptrdiff_t>(m_count));
-    // The observer sees the chunk whole, the bytes dropped on a full buffer included.
-    if (m_observer)
-        m_observer->bytesRead(m_pending);
-    m_count += n;
-    const bool dropped = n < m_pending.size();
-    m_pending.clear();
-    return dropped;
-}
-
-std::size_t QtSerialControl::waitingBeforeBuffer() const
-{
-    const qint64 withQt = m_reader ? 0 : m_serial.bytesAvailable();
-    return m_pending.size() + (withQt > 0 ? static_cast<std::size_t>(withQt) : 0);
-}
-
-void QtSerialControl::startDirectReading()
-{
-#ifndef _WIN32
-    if (m_reading == Reading::ByQt)
-        return;
-    const int fd = static_cast<int>(m_serial.handle());
-    QSocketNotifier* qtReader = nullptr;
-    int readers = 0;
-    for (QSocketNotifier* n : m_serial.findChildren<QSocketNotifier*>()) {
-        if (n->type() == QSocketNotifier::Read && n->socket() == fd && n->isEnabled()) {
-            qtReader = n;
-            ++readers;
-        }
-    }
-    // Only where Qt's reader is the one we know; otherwise everything stays with Qt.
-    if (readers != 1)
-        return;
-    qtReader->setEnabled(false);
-    m_qtReader = qtReader;
-    m_reader = new DirectReader(fd, *this);
-#endif
-}
-
-void QtSerialControl::stopDirectReading(bool handBackToQt)
-{
-    if (m_reader) {
-        m_reader->setEnabled(false);
-        // It may be the caller's caller (a handler closing the port from inside onReadable).
-        m_reader->deleteLater();
-        m_reader = nullptr;
-    }
-    if (handBackToQt && m_qtReader)
-        m_qtReader->setEnabled(true);
-    m_qtReader = nullptr;
-}
-
-void QtSerialControl::onReadable()
-{
-#ifndef _WIN32
-    if (m_qtReader && m_qtReader->isEnabled())
-        m_qtReader->setEnabled(false); // never two readers on one descriptor
-    const ssize_t n = ::read(static_cast<int>(m_serial.handle()), m_chunk.get(), kChunkSize);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
-    if (n <= 0) {
-        // A fault of the line (a device that went away above all): Qt's reader meets it on the
-        // next turn and reports it as it always has.
-        stopDirectReading(true);
-        return;
-    }
-    m_pending.insert(m_pending.end(), m_chunk.get(), m_chunk.get() + n);
-    takeAndRaise();
-#endif
 }
 
 bool QtSerialControl::takeFromLine()
@@ -586,15 +481,6 @@ void QtSerialControl::stopEchoRelease()
         m_echoRelease.stop();
 }
 
-bool QtSerialControl::discardDriverInput()
-{
-#ifdef _WIN32
-    return false;
-#else
-    return m_reader && ::tcflush(static_cast<int>(m_serial.handle()), TCIFLUSH) == 0;
-#endif
-}
-
 void QtSerialControl::releaseHeldEcho()
 {
     if (!m_serial.isOpen() || m_adapter.held() == 0)
@@ -631,9 +517,7 @@ void QtSerialControl::raiseLater(std::int16_t code)
 void QtSerialControl::closePort()
 {
     m_count = 0;
-    m_pending.clear();
     stopEchoRelease();
-    stopDirectReading(false);
     if (!m_serial.isOpen())
         return;
     InsideCall inside(m_setterDepth);

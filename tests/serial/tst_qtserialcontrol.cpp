@@ -1,7 +1,6 @@
 // The Qt serial control on a real pseudo-terminal: the test holds the master side (the "device")
 // and a descriptor of the slave side, whose termios shows what the control applied, and links
-// the slave as com3 in a temporary program directory. Every case runs with each reader: ours,
-// and Qt's, which stands in where ours cannot be used, so both must give the same bytes.
+// the slave as com3 in a temporary program directory.
 #include "ptypair.h"
 #include "qtserial/qtserialcontrol.h"
 
@@ -49,27 +48,13 @@ private:
 
     std::filesystem::path dir() const { return m_dir.path().toStdString(); }
 
-    // The reading path of the current global row.
-    static QtSerialControl::Reading reading()
-    {
-        QFETCH_GLOBAL(QtSerialControl::Reading, reading);
-        return reading;
-    }
-
     // A fresh pty linked as com3 and a control on port 3 that records every event code.
     bool openControl(std::string_view settings = "9600,N,8,1")
     {
-        m_control = std::make_unique<QtSerialControl>(dir(), reading());
+        m_control = std::make_unique<QtSerialControl>(dir());
         m_control->setOnComm([this] { m_events.push_back(m_control->commEvent()); });
-        if (!m_control->setCommPort(3) || !m_control->setSettings(settings) ||
-            !m_control->setPortOpen(true))
-            return false;
-        // Ours must find Qt's reader on this Qt, or its row would test Qt's path twice.
-        if (m_control->readingInEffect() != reading()) {
-            qWarning("the control reads with another path than the one asked for");
-            return false;
-        }
-        return true;
+        return m_control->setCommPort(3) && m_control->setSettings(settings) &&
+               m_control->setPortOpen(true);
     }
     int receiveEvents() const
     {
@@ -92,13 +77,6 @@ private:
     }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QtSerialControl::Reading>("reading");
-        QTest::newRow("direct reader") << QtSerialControl::Reading::Direct;
-        QTest::newRow("Qt's reader") << QtSerialControl::Reading::ByQt;
-    }
-
     void init()
     {
         QVERIFY(m_dir.isValid());
@@ -225,49 +203,6 @@ private slots:
         std::vector<std::uint8_t> got;
         QVERIFY(m_control->input(got));
         QCOMPARE(got, (std::vector<std::uint8_t>{0x01, 0x02, 0x03, 0x04}));
-    }
-
-    void shouldKeepTheBytesOursHoldsWhenItHandsTheLineToQt()
-    {
-        if (reading() != QtSerialControl::Reading::Direct)
-            QSKIP("only our reader hands the line over to Qt's");
-        QVERIFY(openControl());
-        auto* ours = m_control->findChild<QSocketNotifier*>();
-        QVERIFY(ours);
-        QVERIFY(m_control->setRThreshold(2));
-        setNestingHandler([this, ours] {
-            // While the handler's event loop runs, ours reads 03 04 and holds them for the
-            // handler's return.
-            QVERIFY(m_pty->write({0x03, 0x04}));
-            QVERIFY(m_pty->slaveHasInput());
-            QTRY_COMPARE(m_pty->slaveQueued(), 0);
-            // A wake-up that finds nothing to read, as when another descriptor on the line took
-            // the bytes first: ours takes it for a fault and Qt's reader takes over. Sent by
-            // hand, since which of two notifiers on one line the dispatcher serves first is its
-            // own business.
-            QEvent wake(QEvent::SockAct);
-            QCoreApplication::sendEvent(ours, &wake);
-            QCOMPARE(m_control->readingInEffect(), QtSerialControl::Reading::ByQt);
-            // Qt's reader takes the next bytes, still inside the handler.
-            QVERIFY(m_pty->write({0x05, 0x06}));
-            QVERIFY(m_pty->slaveHasInput());
-            QTRY_COMPARE(m_pty->slaveQueued(), 0);
-        });
-        QVERIFY(m_pty->write({0x01, 0x02}));
-        QTRY_COMPARE(m_control->inBufferCount(), std::size_t{6});
-        // Those bytes waited for the handler's return, as they do on either path alone.
-        QVERIFY(!m_reentered);
-        QVERIFY(m_control->portOpen());
-        std::vector<std::uint8_t> got;
-        QVERIFY(m_control->input(got));
-        QCOMPARE(got, (std::vector<std::uint8_t>{0x01, 0x02, 0x03, 0x04, 0x05, 0x06}));
-
-        // Qt's reader goes on alone.
-        QVERIFY(m_pty->write({0x07, 0x08}));
-        QTRY_COMPARE(m_control->inBufferCount(), std::size_t{2});
-        QVERIFY(m_control->input(got));
-        QCOMPARE(got, (std::vector<std::uint8_t>{0x07, 0x08}));
-        QCOMPARE(m_events, std::vector<std::int16_t>(m_events.size(), CommEventCode::Receive));
     }
 
     void shouldHandOutAtMostInputLenBytes()
@@ -414,13 +349,13 @@ private slots:
     void shouldRefuseToOpen()
     {
         QFETCH(bool, busy);
-        QtSerialControl first(dir(), reading());
+        QtSerialControl first(dir());
         QVERIFY(first.setCommPort(3));
         QVERIFY(first.setPortOpen(true));
         if (!busy)
             std::filesystem::create_symlink(dir() / "missing-device", dir() / "com6");
 
-        QtSerialControl second(dir(), reading());
+        QtSerialControl second(dir());
         QVERIFY(second.setCommPort(busy ? 3 : 6));
         QVERIFY(!second.setPortOpen(true));
         QVERIFY(!second.portOpen());
@@ -479,7 +414,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        QtSerialControl control(dir(), reading());
+        QtSerialControl control(dir());
         QVERIFY(control.setSettings("4800,N,8,1"));
         QCOMPARE(control.setSettings(text.toStdString()), accepted);
         // A refused text leaves the earlier settings in force.
@@ -494,7 +429,7 @@ private slots:
 
     void shouldAcceptPreparationWhileClosed()
     {
-        QtSerialControl control(dir(), reading());
+        QtSerialControl control(dir());
         int calls = 0;
         control.setOnComm([&] { ++calls; });
         QVERIFY(control.setInputMode(InputMode::Binary));

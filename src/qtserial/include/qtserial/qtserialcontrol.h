@@ -5,12 +5,9 @@
 // arrival while they still do. A removed device closes the port and raises DeviceRemoved; other
 // faults of an open line raise LineError. The handler is only ever called from the event loop,
 // never from inside one of the setters, and may call any operation, close the port included.
-// QSerialPort opens, sets up and closes the line and meets its faults; the bytes themselves are
-// read from the descriptor on a notifier of ours, and written to it directly while Qt's write
-// buffer is empty, which saves a copy, a signal and a wake-up per chunk; while ours reads, a
-// discard of waiting input goes to the driver directly too (Qt's buffer is empty then). Where
-// Qt's reader is not the one we know, after a read fault, or when made with Reading::ByQt, Qt
-// reads them (readyRead), with the same buffer, events and order.
+// QSerialPort opens, sets up, reads (readyRead, bytesAvailable) and closes the line and meets its
+// faults; bytes are written to the descriptor directly while Qt's write buffer is empty, which
+// saves a wake-up of the event loop per request.
 // On a real adapter each open also asks for low latency and the chosen RS-485 direction mode,
 // and the echo of each request is removed when chosen (serial/adapterline.h).
 #pragma once
@@ -22,9 +19,7 @@
 
 #include <QBasicTimer>
 #include <QObject>
-#include <QPointer>
 #include <QSerialPort>
-#include <QSocketNotifier>
 
 #include <array>
 #include <filesystem>
@@ -35,18 +30,7 @@ class QtSerialControl : public QObject, public SerialControl
     Q_OBJECT
 
 public:
-    // Who reads the received bytes off the descriptor: our notifier (where Qt's reader is the one
-    // we know), or Qt's own reader and buffer.
-    enum class Reading
-    {
-        Direct,
-        ByQt
-    };
-    Q_ENUM(Reading)
-
     explicit QtSerialControl(const std::filesystem::path& programDir, QObject* parent = nullptr);
-    QtSerialControl(const std::filesystem::path& programDir, Reading reading,
-                    QObject* parent = nullptr);
     ~QtSerialControl() override;
 
     bool setCommPort(std::int16_t port) override;
@@ -78,8 +62,6 @@ public:
 
     // Bytes waiting in the receive buffer.
     std::size_t inBufferCount() const;
-    // Who reads the open port's bytes now: Direct only while our notifier holds the descriptor.
-    Reading readingInEffect() const { return m_reader ? Reading::Direct : Reading::ByQt; }
 
     // The line monitor's seam: every chunk read or written also goes to the observer, unchanged
     // (bytes dropped on a full buffer included). nullptr: none. The observer must outlive its use.
@@ -95,30 +77,9 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
-    // Reads the descriptor itself when bytes arrive, in place of Qt's reader: no copy through
-    // QSerialPort's buffer and no readyRead signal on every chunk. Errors stay with Qt's reader.
-    class DirectReader : public QSocketNotifier
-    {
-    public:
-        DirectReader(int fd, QtSerialControl& control);
-
-    protected:
-        bool event(QEvent* e) override;
-
-    private:
-        QtSerialControl& m_control;
-    };
-
     void onReadyRead();
-    void onReadable();
     // Takes what waits into the buffer and raises the events, until nothing more waits.
     void takeAndRaise();
-    // Bytes read from the line and not yet in the buffer (ours, or Qt's on its own path).
-    std::size_t waitingBeforeBuffer() const;
-    bool takeFromPending();
-    void startDirectReading();
-    // handBackToQt: Qt's reader takes over the open descriptor (to meet a fault).
-    void stopDirectReading(bool handBackToQt);
     void onErrorOccurred(QSerialPort::SerialPortError error);
     // Moves what Qt holds into the buffer; true when bytes had to be dropped.
     bool takeFromPort();
@@ -140,12 +101,8 @@ private:
     DirectWrite writeToDriver(std::span<const std::uint8_t> bytes, std::size_t queued);
     void releaseHeldEcho();
     void stopEchoRelease();
-    // Discards the driver's waiting input while our reader holds the descriptor; false when
-    // Qt must do it (its reader holds it, or the driver refused).
-    bool discardDriverInput();
 
     std::filesystem::path m_programDir;
-    Reading m_reading = Reading::Direct; // asked for; Qt's reader stands in where ours cannot
     QSerialPort m_serial;
     std::int16_t m_commPort = 1;
     LineSettings m_settings;
@@ -157,13 +114,6 @@ private:
     bool m_closing = false;
     std::array<std::uint8_t, kReceiveBufferSize> m_buffer{};
     std::size_t m_count = 0;
-    DirectReader* m_reader = nullptr;     // a child; nullptr: Qt reads (readyRead)
-    QPointer<QSocketNotifier> m_qtReader; // Qt's own, disabled while ours reads
-    // One read takes up to this much, as Qt's does; left uninitialised, so only what reads
-    // touch is ever resident.
-    static constexpr std::size_t kChunkSize = 32768;
-    std::unique_ptr<std::uint8_t[]> m_chunk{new std::uint8_t[kChunkSize]};
-    std::vector<std::uint8_t> m_pending; // read, not yet taken into the buffer
     bool m_taking = false; // inside takeAndRaise, a handler's nested event loop included
     AdapterLine m_adapter;
     std::unique_ptr<LineIoctl> m_ioctl; // for the open port
