@@ -14,6 +14,7 @@
 #include <QLocale>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -164,6 +165,9 @@ struct LoadItem
 {
     int index = 0;
     std::string text;
+    // The register the dump read, when the file gives one and the value is still the number
+    // the dump showed for it (an edited value makes the register stale and it is not kept).
+    std::optional<std::uint16_t> dumpedRegister;
 };
 
 // The parameters of a `param dump --json` object (or its "parameters" array alone), or the
@@ -202,6 +206,11 @@ std::variant<std::vector<LoadItem>, std::string> loadItems(const std::string& pa
             item.text = value.toString().toStdString();
         else
             return "参数文件 " + path + " 中参数" + std::to_string(item.index) + " 没有数值";
+        const double reg = o.value("register").toDouble(-1);
+        const double shown = item.index == 0 ? reg / 10000 : reg;
+        if (reg >= 0 && reg <= 65535 && reg == static_cast<int>(reg) &&
+            QString::fromStdString(item.text).toDouble() == shown)
+            item.dumpedRegister = static_cast<std::uint16_t>(reg);
         items.push_back(item);
     }
     return items;
@@ -245,11 +254,18 @@ ExitCode runParamLoad(Session& s)
             return *e;
         const std::uint16_t written = writtenValue(bytes);
         const std::uint16_t readBack = std::get<ParamValue>(got).reg;
-        const bool same = written == readBack;
+        // The window's rules cannot give every register back (parameter 3 shows 4 for a
+        // register of 4 but writes 4 as 14), so a dumped register that did not come back is a
+        // difference too, not a quiet change of the sensor.
+        const std::optional<std::uint16_t> dumped = items[k].dumpedRegister;
+        const bool same = written == readBack && (!dumped || *dumped == readBack);
         if (!same) {
             ++differences;
-            Session::printError("参数" + std::to_string(i) + " 不同：写入 " +
-                                std::to_string(written) + "，读回 " + std::to_string(readBack));
+            Session::printError(
+                "参数" + std::to_string(i) + " 不同：" +
+                (dumped && *dumped != written ? "文件中的寄存器为 " + std::to_string(*dumped) + "，"
+                                              : std::string()) +
+                "写入 " + std::to_string(written) + "，读回 " + std::to_string(readBack));
         }
         const std::string name = "参数" + std::to_string(i);
         if (s.mode() == OutputMode::Json)

@@ -149,6 +149,37 @@ private slots:
         QCOMPARE(again.out, dump.out);
     }
 
+    void shouldReportADumpedRegisterTheWindowsRulesCannotGiveBack()
+    {
+        // Parameter 3 holds 4: the dump shows 4, and the window writes 4 as parameter 3 as 14.
+        QVERIFY(m_sim.command(QStringLiteral("set 5 4")));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("params.json"));
+        const CliResult dump =
+            cli({QStringLiteral("--json"), QStringLiteral("param"), QStringLiteral("dump")});
+        QCOMPARE(dump.exitCode, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(dump.out.toUtf8());
+        f.close();
+        const CliResult load = cli({QStringLiteral("param"), QStringLiteral("load"), file});
+        QCOMPARE(load.exitCode, 7);
+        QCOMPARE(load.err.trimmed(),
+                 QStringLiteral("参数3 不同：文件中的寄存器为 4，写入 14，读回 14"));
+        QVERIFY(load.outLines().contains(QStringLiteral("参数3 写入 14 读回 14  不同")));
+        // A value edited in the file is loaded as the new value, with no stale register
+        // taken for a difference.
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(
+            dump.out.toUtf8().replace("\"index\":2,\"value\":10000", "\"index\":2,\"value\":9000"));
+        f.close();
+        const CliResult edited =
+            cli({QStringLiteral("--quiet"), QStringLiteral("param"), QStringLiteral("load"), file});
+        QCOMPARE(edited.exitCode, 7); // parameter 3 still cannot come back
+        QCOMPARE(edited.outLines().value(2), QStringLiteral("9000"));
+        QVERIFY(!edited.err.contains(QStringLiteral("参数2")));
+    }
+
     void shouldChangeTheAddressAndReadItBack()
     {
         CliResult r = cli({QStringLiteral("address"), QStringLiteral("get")});
@@ -343,8 +374,15 @@ private slots:
         QCOMPARE(rows.last(), QString());
     }
 
-    void shouldEndAPollOnSigtermWithTheCsvWhole()
+    void shouldEndAPollOnASignalWithTheCsvWhole_data()
     {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void shouldEndAPollOnASignalWithTheCsvWhole()
+    {
+        QFETCH(int, signal);
         // Each reply takes 150 ms, so the signal most likely meets a transaction under way:
         // it still ends with its row.
         m_sim.stop();
@@ -359,7 +397,7 @@ private slots:
         while (out.count('\n') < 3 && p.waitForReadyRead(5000))
             out += p.readAllStandardOutput();
         QCOMPARE(out.count('\n') >= 3, true);
-        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        ::kill(static_cast<pid_t>(p.processId()), signal);
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
