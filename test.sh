@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzzing runs.
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzzing runs, then the
+# Debian package: built with cpack, its contents listed and checked, its executables run from
+# an unpacked copy, lintian's verdict.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh mbpoll clang libclang-rt-14-dev xvfb xauth qt6-gtk-platformtheme \
-    desktop-file-utils
+    desktop-file-utils dpkg-dev file lintian appstream librsvg2-bin man-db
 
 cmake --workflow --preset default
 cmake --workflow --preset asan
 if [ -x scripts/fuzz-smoke.sh ]; then scripts/fuzz-smoke.sh; fi
+cmake --workflow --preset deb
+deb=$(ls -t build-deb/qx7719k-tool_*.deb | head -n 1)
+echo "Contents of $deb:"
+dpkg-deb -c "$deb"

@@ -11,6 +11,8 @@ std::filesystem::path guideFile(const std::filesystem::path& programDir)
 {
     const std::filesystem::path candidates[] = {
         programDir / "docs" / "guide.md",
+        // The Debian package: the tool in /usr/bin, the guide in the package's data folder.
+        programDir.parent_path() / "share" / "qx7719k-tool" / "docs" / "guide.md",
         std::filesystem::path(QX_SOURCE_DIR) / "docs" / "guide.md",
     };
     for (const auto& candidate : candidates) {

@@ -72,6 +72,7 @@ void TestSimSettings::shouldRefuseOption_data()
     QTest::newRow("negative delay") << QStringList{"--reply-delay", "-1"};
     QTest::newRow("flag with a value") << QStringList{"--fixed=1"};
     QTest::newRow("echo with a value") << QStringList{"--echo=on"};
+    QTest::newRow("version with a value") << QStringList{"--version=2"};
     QTest::newRow("unknown option") << QStringList{"--baud", "9600"};
 }
 

@@ -120,6 +120,17 @@ private slots:
         QCOMPARE(guideFile(m_dir->path()), m_dir->path() / "docs" / "guide.md");
     }
 
+    // The package's layout: the tool in PREFIX/bin finds PREFIX/share/qx7719k-tool/docs/guide.md.
+    void shouldFindTheGuideOfASystemPrefix()
+    {
+        const std::filesystem::path prefix = m_dir->path() / "usr";
+        const std::filesystem::path share = prefix / "share" / "qx7719k-tool";
+        std::filesystem::create_directories(prefix / "bin");
+        std::filesystem::create_directories(share);
+        writeGuide(QString::fromStdString(share.string()), "x");
+        QCOMPARE(guideFile(prefix / "bin"), share / "docs" / "guide.md");
+    }
+
     // The real guide: its title, and every picture it shows found beside it.
     void shouldRenderTheGuideWithAllItsScreenshots()
     {

@@ -19,5 +19,9 @@ int main(int argc, char** argv)
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
+    if (parsed.options.version) {
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    }
     return Simulator(parsed.options).run();
 }

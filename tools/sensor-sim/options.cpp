@@ -56,6 +56,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
 
         if (name == "--help" || name == "-h") {
             o.help = true;
+        } else if (name == "--version") {
+            o.version = true;
         } else if (name == "--station") {
             const auto v = value();
             const auto n = v ? parseInteger(*v, 1, 255) : std::nullopt;
@@ -113,9 +115,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             out.error = "unknown option " + std::string(args[i]);
             return out;
         }
-        if (inlineValue && (name == "--help" || name == "-h" || name == "--fixed" ||
-                            name == "--line-speed" || name == "--address-echo" ||
-                            name == "--echo" || name == "--log" || name == "--control"))
+        if (inlineValue &&
+            (name == "--help" || name == "-h" || name == "--version" || name == "--fixed" ||
+             name == "--line-speed" || name == "--address-echo" || name == "--echo" ||
+             name == "--log" || name == "--control"))
             return refuse("takes no value");
     }
     return out;
@@ -167,10 +170,16 @@ is the slave's path; point the tool (or any Modbus master) at it.
                          plug                         open a fresh pty, relink, print its path
                          quit                         end (so does the end of stdin)
   --help               this text
+  --version            print the version and exit
 
 Registers (function 3 or 4): 0 moisture, 1 temperature, 2..7 parameters 0..5, 8 resistance.
 Writes (function 6): 0x0A00 + 2i stores parameter i, 0x0B00 sets the station address.
 A read sent to station 250 is answered with the station address as its first byte.
 SIGINT or SIGTERM ends it cleanly.
 )";
+}
+
+std::string versionText()
+{
+    return std::string("qx7719k-sim ") + QX_VERSION + "\n";
 }

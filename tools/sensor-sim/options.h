@@ -29,6 +29,7 @@ struct Options
     bool log = false;         // every frame in and out on stderr
     bool control = false;     // commands on stdin
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions
@@ -41,6 +42,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> args);
 
 // The --help text.
 std::string usageText();
+
+// The --version line: the program's name and version.
+std::string versionText();
 
 // A whole decimal integer within [lo, hi], nothing else.
 std::optional<long> parseInteger(std::string_view text, long lo, long hi);
