@@ -6,12 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh mbpoll clang libclang-rt-14-dev xvfb xauth qt6-gtk-platformtheme \
-    desktop-file-utils dpkg-dev file lintian appstream librsvg2-bin man-db
+    desktop-file-utils
 
 cmake --workflow --preset default
 cmake --workflow --preset asan
 if [ -x scripts/fuzz-smoke.sh ]; then scripts/fuzz-smoke.sh; fi
-cmake --workflow --preset deb
-deb=$(ls -t build-deb/qx7719k-tool_*.deb | head -n 1)
-echo "Contents of $deb:"
-dpkg-deb -c "$deb"
+scripts/build-deb.sh
