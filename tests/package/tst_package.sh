@@ -63,7 +63,6 @@ check_contents() {
     done <<<"$listing"
 
     # Control fields.
-    local field
     field() { dpkg-deb -f "$deb" "$1"; }
     [ "$(field Package)" = qx7719k-tool ] || fail "Package: $(field Package)"
     [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
@@ -154,12 +153,17 @@ check_lintian() {
     cat "$report"
     # 1: an error was found; anything else but 0: lintian itself failed.
     [ "$status" -eq 0 ] || [ "$status" -eq 1 ] || fail "lintian could not check the package ($status)"
-    [ "$status" -ne 1 ] && ! grep -q '^E: ' "$report" || fail "lintian reports errors"
+    if [ "$status" -eq 1 ] || grep -q '^E: ' "$report"; then fail "lintian reports errors"; fi
     # Each warning left is explained in the README's package section, by its tag name.
     for tag in $(awk '/^W: / { print $3 }' "$report" | sort -u); do
         grep -q "\`$tag\`" "$source/README.md" || fail "lintian warning $tag is not explained in README.md"
     done
 }
 
-"check_$check"
+case "$check" in
+    contents) check_contents ;;
+    runs) check_runs ;;
+    lintian) check_lintian ;;
+    *) echo "unknown check $check" >&2; exit 2 ;;
+esac
 finish
