@@ -94,6 +94,6 @@ int main(int argc, char** argv)
     report.atMost("failed", failures, 0, "");
     if (failures > 0)
         report.broken(std::to_string(failures) + " transactions were not painted within 2 s");
-    report.atMost("latency.p99", l.p99 / 1000, 2, "ms");
+    report.below("latency.p99", l.p99 / 1000, 2, "ms");
     return report.exitCode();
 }

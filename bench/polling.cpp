@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     if (!alone.complete || !all.complete)
         report.broken("not every tick came");
     report.atMost("replies_lost", double(all.ticks - all.replies), 0, "");
-    report.atMost("jitter.p99", all.jitterUs.p99 / 1000, 5, "ms");
-    report.atMost("cpu_share", all.cpuPerTickUs / (kIntervalMs * 1000.0) * 100, 2, "%");
+    report.below("jitter.p99", all.jitterUs.p99 / 1000, 5, "ms");
+    report.below("cpu_share", all.cpuPerTickUs / (kIntervalMs * 1000.0) * 100, 2, "%");
     return report.exitCode();
 }

@@ -20,9 +20,9 @@ bool Report::atMost(std::string_view name, double value, double limit, std::stri
     return verdict(name, value, "<=", limit, unit, value <= limit);
 }
 
-bool Report::atLeast(std::string_view name, double value, double limit, std::string_view unit)
+bool Report::below(std::string_view name, double value, double limit, std::string_view unit)
 {
-    return verdict(name, value, ">=", limit, unit, value >= limit);
+    return verdict(name, value, "<", limit, unit, value < limit);
 }
 
 void Report::broken(std::string_view what)

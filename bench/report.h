@@ -13,9 +13,9 @@ public:
 
     void figure(std::string_view name, double value, std::string_view unit);
     void note(std::string_view text);
-    // value must be <= limit (or >= limit with atLeast); prints both and the verdict.
+    // value must be <= limit (atMost) or < limit (below); prints both and the verdict.
     bool atMost(std::string_view name, double value, double limit, std::string_view unit);
-    bool atLeast(std::string_view name, double value, double limit, std::string_view unit);
+    bool below(std::string_view name, double value, double limit, std::string_view unit);
     // A failure that has no figure (a broken run): always FAIL.
     void broken(std::string_view what);
 

@@ -2,7 +2,8 @@
 # Builds the benchmarks, runs each once, and ends with one table: every budget a user can feel,
 # the figure, what it includes, and PASS or FAIL. Exits non-zero when a budget is missed or a
 # run broke. bench/README.md says how each figure is taken.
-#   bench/run.sh          about 8 minutes on an idle 15-CPU machine, the build not included
+#   bench/run.sh          about 3.5 minutes of runs (a shared 15-CPU machine); the build comes first:
+#                         minutes from a clean tree, seconds when built
 #   QX_BENCH_BUILD=dir    build directory (default: build, the default preset's)
 # A new figure is one row() line below, naming the line its benchmark prints.
 set -uo pipefail
@@ -57,10 +58,11 @@ row() {
     else
         rest=${line#"$key "}
         rest=${rest%% (target*}
-        value=$(awk '{ v = $1 + 0; $1 = (v == int(v) ? v : sprintf("%.3g", v)); print }' <<<"$rest")
+        value=$(awk '{ v = $1 + 0; $1 = (v == int(v) || v >= 100 ? sprintf("%.0f", v) : sprintf("%.4g", v))
+                       print }' <<<"$rest")
         unit=$(awk '{ $1 = ""; sub(/^ +/, ""); print }' <<<"$rest")
         budget=$(sed -n 's/.*(target \([^ ]*\) \([^)]*\)).*/\1 \2/p' <<<"$line" |
-            awk -v unit="$unit" '{ printf "%s %s %s", $1, $2 + 0, unit }')
+            awk -v unit="$unit" '{ printf "%s %s%s", $1, $2 + 0, unit == "" ? "" : " " unit }')
         verdict=$(awk '$NF == "PASS" || $NF == "FAIL" { print $NF }' <<<"$line")
     fi
     [ "$verdict" = FAIL ] && failed=1
@@ -77,16 +79,21 @@ row display.latency.p99 "reply to painted, p99" \
 row polling.cpu_share "polling at 50 ms, all open: CPU, share of one core" \
     "the whole process, user and system, 600 ticks: request, reply, window, line monitor (ring of 100 000 rows full) and trend (a day held, 全部 redrawn every reply) all open; the bench's sensor commands taken out"
 row polling.cpu_per_tick "the same, CPU a tick" "as above"
+row polling.alone.cpu_per_tick "polling at 50 ms, the window alone: CPU a tick" \
+    "the same run before the monitor's and the trend's windows are opened (the trend's ring filling)"
 row polling.replies_lost "the same, replies lost" "ticks whose whole reply never reached txtState"
 row polling.jitter.p99 "the same, tick jitter p99" "the distance of each Timer2 period from 50 ms"
 row line9600.ratio.median "9600 baud: tool / libmodbus, median" \
-    "click on 单次 to the values painted, against modbus_read_registers, each through its own emulated cable (10 bits a character both ways) to its own simulated sensor; 320 turns each"
+    "click on 单次 to the values painted, against modbus_read_registers, each through its own emulated cable (10 bits a character both ways) to its own simulated sensor; 300 timed turns each after 20"
 row line9600.tool.median "9600 baud: the tool's median" "the line's floor is 17 characters, 17.7 ms"
+row line9600.libmodbus.median "9600 baud: libmodbus's median" "the same cable and sensor kind"
 row line9600.failed "9600 baud: failed transactions" "both contenders, time-outs and wrong values"
 row line19200.ratio.median "19200 baud: tool / libmodbus, median" "as at 9600"
+row line19200.tool.median "19200 baud: the tool's median" "the floor is 8.9 ms"
+row line19200.libmodbus.median "19200 baud: libmodbus's median" "the same cable and sensor kind"
 row line19200.failed "19200 baud: failed transactions" "both contenders"
 row roundtrip.ratio.median "bare pty: tool / libmodbus, median" \
-    "the same round trip without the line's pacing, 2200 turns each"
+    "the same round trip without the line's pacing, 2000 timed turns each after 200"
 row roundtrip.tool.median "bare pty: the tool's median" "click to the values painted"
 row roundtrip.failed "bare pty: failed transactions" "both contenders"
 row startup.shown.median "start to shown, median" \

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     report.figure("tool.rss_settled", double(toolRss) / 1024, "MiB");
     report.figure("tool.rss_anonymous", double(toolAnon) / 1024, "MiB");
     report.figure("tool.rss_files", double(toolFile) / 1024, "MiB");
-    report.atMost("shown.median", s.median, 300, "ms");
-    report.atMost("peak_rss", double(std::max(probePeak, toolHwm)) / 1024, 64, "MiB");
+    report.below("shown.median", s.median, 300, "ms");
+    report.below("peak_rss", double(std::max(probePeak, toolHwm)) / 1024, 64, "MiB");
     return report.exitCode();
 }

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         report.figure("ring.bytes_held", feed.ring().bytesHeld() / 1048576.0, "MiB");
         report.figure("add_point_recording.p99", add.p99, "us");
         report.figure("add_point_window_closed_not_recording.median", addPlain.median, "us");
-        report.atMost("redraw_all.median", redraw.median, 16, "ms");
+        report.below("redraw_all.median", redraw.median, 16, "ms");
         report.figure("rss.added", (rssWindow - rss0) / 1024.0, "MiB");
         report.figure("add_point_recording.median", add.median, "us");
         delete window;
