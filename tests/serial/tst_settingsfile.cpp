@@ -225,7 +225,7 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(!result.ok);
-        QCOMPARE(QString::fromStdString(result.reason), QString("File too large"));
+        QCOMPARE(QString::fromStdString(result.reason), QString("文件超出允许的大小"));
         QCOMPARE(readRaw(file()), QByteArray("5,4800\r\n"));
         QCOMPARE(entriesIn(m_dir), 1);
     }
@@ -297,27 +297,6 @@ private slots:
         QCOMPARE(QString::fromStdString(result.reason), QString("符号链接的层数太多"));
         QVERIFY(std::filesystem::is_symlink(file()));
         QCOMPARE(entriesIn(m_dir), 2);
-    }
-
-    void shouldGiveCommonReasonsInChinese_data()
-    {
-        QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("EACCES") << EACCES << "没有权限";
-        QTest::newRow("EPERM") << EPERM << "没有权限";
-        QTest::newRow("EROFS") << EROFS << "文件系统是只读的";
-        QTest::newRow("ENOSPC") << ENOSPC << "磁盘已满";
-        QTest::newRow("EDQUOT") << EDQUOT << "超出磁盘配额";
-        QTest::newRow("ENOTDIR") << ENOTDIR << "路径中有一项不是文件夹";
-        QTest::newRow("ELOOP") << ELOOP << "符号链接的层数太多";
-        QTest::newRow("EMLINK") << EMLINK << "链接数太多";
-        QTest::newRow("EIO falls back to the system's text") << EIO << QString(std::strerror(EIO));
-    }
-    void shouldGiveCommonReasonsInChinese()
-    {
-        QFETCH(int, error);
-        QFETCH(QString, reason);
-        QCOMPARE(QString::fromStdString(failureReason(error)), reason);
     }
 };
 

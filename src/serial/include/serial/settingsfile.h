@@ -5,8 +5,9 @@
 // file atomically (a temporary file beside it, synced, then renamed over it), so a failed or
 // killed save leaves the previous content whole; the temporary file a killed save leaves behind
 // is removed by the next save. A missing folder of the file is made first (private, 0700). A
-// symbolic link is followed to its last target, which is
-// replaced in its own folder; the link stays. Failure reasons are in Chinese where common.
+// symbolic link is followed to its last target, which is replaced in its own folder; the link
+// stays (fileio/atomicfile.h). The failure reason is the tool's one Chinese text for every file
+// it writes (fileio/failurereason.h).
 #pragma once
 
 #include <cstdint>
@@ -36,10 +37,6 @@ struct WriteResult
     std::string reason;         // why it failed, empty on success
     std::filesystem::path file; // the file written: the link's final target, or the path itself
 };
-
-// The reason shown for a failed save: Chinese for the common causes (no permission, read-only
-// file system, disk full, quota exceeded, not a folder, too many links), else the system's text.
-std::string failureReason(int error);
 
 WriteResult writeSettingsFile(const std::filesystem::path& file, std::int16_t commNum,
                               std::int16_t commRate);
