@@ -1,22 +1,12 @@
 #include "linemonitor/trafficlog.h"
 
+#include "fileio/failurereason.h"
 #include "linemonitor/rowtext.h"
-
-#include <cerrno>
-#include <cstring>
-
-TrafficLog::~TrafficLog()
-{
-    close();
-}
 
 bool TrafficLog::open(const std::string& path)
 {
-    close();
-    errno = 0;
-    m_file = std::fopen(path.c_str(), "a");
-    if (m_file == nullptr) {
-        m_error = errno ? std::strerror(errno) : "unknown error";
+    if (const int error = m_file.open(path, LineFile::Mode::Append)) {
+        m_error = failureReason(error);
         return false;
     }
     m_error.clear();
@@ -25,22 +15,11 @@ bool TrafficLog::open(const std::string& path)
 
 bool TrafficLog::append(const TrafficRow& row)
 {
-    if (m_file == nullptr)
+    if (!m_file.isOpen())
         return false;
-    const std::string line = logLine(row) + '\n';
-    errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() ||
-        std::fflush(m_file) != 0) {
-        m_error = errno ? std::strerror(errno) : "write failed";
-        close();
+    if (const int error = m_file.write(logLine(row) + '\n')) {
+        m_error = failureReason(error);
         return false;
     }
     return true;
-}
-
-void TrafficLog::close()
-{
-    if (m_file != nullptr)
-        std::fclose(m_file);
-    m_file = nullptr;
 }

@@ -327,7 +327,7 @@ private slots:
     void shouldStopWithTheMessageWhenTheFileCannotBeWritten_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("full disk") << "full";
+        QTest::newRow("a device (/dev/full) instead of a file") << "full";
         QTest::newRow("read-only folder") << "readonly";
         QTest::newRow("size limit reached while recording") << "limit";
     }
@@ -346,12 +346,12 @@ private slots:
         QList<Row> rowsBefore;
         rlimit oldLimit{};
         if (kind == "full") {
-            // Every write fails as on a full disk. The dialog would ask before it replaced a
-            // file (and append .csv), so the path goes in as its accept hands it on.
+            // A recording goes into a regular file only. The dialog would ask before it replaced
+            // a file (and append .csv), so the path goes in as its accept hands it on.
             file = QStringLiteral("/dev/full");
             rig.trend()->startRecording(file);
-            message = QStringLiteral(
-                "无法创建记录文件“/dev/full”：磁盘已满（No space left on device）。");
+            message =
+                QStringLiteral("无法创建记录文件“/dev/full”：不是普通文件，管道和设备不能写入。");
         } else if (kind == "readonly") {
             const QString folder = rig.path(QStringLiteral("readonly"));
             QVERIFY(QDir().mkpath(folder));
@@ -361,8 +361,7 @@ private slots:
                 QSKIP("root without capabilities to drop writes anywhere");
             file = folder + QStringLiteral("/x.csv");
             QVERIFY(rig.record(file));
-            message = QStringLiteral("无法创建记录文件“") + file +
-                      QStringLiteral("”：没有写入权限（Permission denied）。");
+            message = QStringLiteral("无法创建记录文件“") + file + QStringLiteral("”：没有权限。");
         } else {
             file = rig.path(QStringLiteral("limited.csv"));
             QVERIFY(rig.record(file));
@@ -377,7 +376,7 @@ private slots:
             limit.rlim_cur = rlim_t(QFileInfo(file).size() + 20);
             QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
             message = QStringLiteral("记录文件“") + file +
-                      QStringLiteral("”写入失败：文件超出允许的大小（File too large）。"
+                      QStringLiteral("”写入失败：文件超出允许的大小。"
                                      "记录已停止，已写入的行保留在文件中。");
         }
         QMessageBox* box = nullptr;

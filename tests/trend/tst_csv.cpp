@@ -11,9 +11,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using trend::TrendSample;
 
@@ -134,14 +137,40 @@ private slots:
                              "2026-01-01T00:00:00.173+00:00,1,25.35,-1.99,09E7,FF39\n"));
     }
 
-    void shouldStopWithTheFileAndReasonWhenTheDiskIsFull()
+    // A recording must never wait on a reader or write into something that is not a file: a
+    // FIFO (with or without a reader) and a device are refused at once and left as they were.
+    void shouldRefuseWhatIsNoRegularFile_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("/dev/full") << "device";
+        QTest::newRow("FIFO nobody reads") << "fifo";
+        QTest::newRow("FIFO with a reader") << "fifo+reader";
+    }
+    void shouldRefuseWhatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        std::string path = "/dev/full";
+        int reader = -1;
+        if (kind != "device") {
+            path = dir.filePath("pipe.csv").toStdString();
+            QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+            if (kind == "fifo+reader")
+                reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        }
         trend::CsvRecorder rec;
-        const auto e = rec.open("/dev/full"); // every write: ENOSPC, as on a full disk
+        const auto e = rec.open(path);
         QVERIFY(e);
         QVERIFY(!rec.isOpen());
         QCOMPARE(QString::fromStdString(e->message()),
-                 QString("无法创建记录文件“/dev/full”：磁盘已满（No space left on device）。"));
+                 QString::fromStdString("无法创建记录文件“" + path +
+                                        "”：不是普通文件，管道和设备不能写入。"));
+        if (reader >= 0) {
+            char byte = 0;
+            // Nothing was written into the pipe, and no writer holds it open.
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+            ::close(reader);
+        }
     }
 
     void shouldKeepWholeRowsWhenAWriteFailsLater()
@@ -167,8 +196,7 @@ private slots:
         QVERIFY(!rec.isOpen());
         QCOMPARE(QString::fromStdString(e->message()),
                  "记录文件“" + path +
-                     "”写入失败：文件超出允许的大小（File too "
-                     "large）。记录已停止，已写入的行保留在文件中。");
+                     "”写入失败：文件超出允许的大小。记录已停止，已写入的行保留在文件中。");
         QCOMPARE(readAll(path), before);
         QVERIFY(!rec.append(TrendSample{1767225600004, 1, 2500, 2150})); // stopped: no-op
         QCOMPARE(readAll(path), before);
@@ -180,8 +208,7 @@ private slots:
         const auto e = rec.open("/nonexistent-folder/x.csv");
         QVERIFY(e);
         QCOMPARE(QString::fromStdString(e->message()),
-                 QString("无法创建记录文件“/nonexistent-folder/x.csv”：文件夹不存在（No such file "
-                         "or directory）。"));
+                 QString("无法创建记录文件“/nonexistent-folder/x.csv”：文件夹不存在。"));
     }
 };
 

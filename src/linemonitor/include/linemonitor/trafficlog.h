@@ -1,24 +1,21 @@
 // The traffic log of unattended runs: every monitor row appended to a file as one line as it
-// happens, flushed at once so that a run that ends abruptly keeps what it saw. A file that
-// cannot be opened, or a write that fails, leaves the log closed with the reason in error().
+// happens, in one write() each, so that a run that ends abruptly keeps what it saw. The file is a
+// LineFile: opened without blocking and a regular file only (a FIFO or a device is refused), so
+// a reader's pace can never hold the window. A file that cannot be opened, a write that fails or
+// the file found deleted leaves the log closed with the reason, in Chinese, in error().
 #pragma once
 
+#include "fileio/linefile.h"
 #include "linemonitor/trafficrow.h"
 
-#include <cstdio>
 #include <string>
 
 class TrafficLog
 {
 public:
-    TrafficLog() = default;
-    TrafficLog(const TrafficLog&) = delete;
-    TrafficLog& operator=(const TrafficLog&) = delete;
-    ~TrafficLog();
-
-    // Opens `path` for appending, creating it if needed.
+    // Opens `path` (bytes as the system takes them) for appending, creating it if needed.
     bool open(const std::string& path);
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_file.isOpen(); }
     // The reason the last open or write failed.
     const std::string& error() const { return m_error; }
 
@@ -26,8 +23,6 @@ public:
     bool append(const TrafficRow& row);
 
 private:
-    void close();
-
-    std::FILE* m_file = nullptr;
+    LineFile m_file;
     std::string m_error;
 };
