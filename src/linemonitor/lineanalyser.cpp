@@ -41,6 +41,7 @@ void LineAnalyser::requestSent(std::span<const std::uint8_t> bytes, RequestConte
     if (m_explaining)
         row.explanation = explainRequest(bytes, context);
     m_pending = Pending{{bytes.begin(), bytes.end()}, context, at, {}, 0, false};
+    m_late.reset();
     m_lastRequest = at;
     deliver(std::move(row));
 }
@@ -61,11 +62,22 @@ void LineAnalyser::frameReceived(const ReceivedFrame& frame)
     std::span<const std::uint8_t> bytes(frame.bytes);
     if (!m_pending) {
         row.verdict = Verdict::Stray;
-        if (bytes.size() >= 1)
+        // What goes on a reply the time-out cut short is no frame's start: it has no station.
+        const bool continues =
+            m_late && !m_late->reply.empty() && !replyComplete(m_late->request, m_late->reply);
+        if (m_late) {
+            if (!continues)
+                m_late->reply.clear();
+            m_late->reply.insert(m_late->reply.end(), bytes.begin(), bytes.end());
+        }
+        if (!continues && bytes.size() >= 1)
             row.station = bytes[0];
-        if (bytes.size() >= 2)
+        if (!continues && bytes.size() >= 2)
             row.function = bytes[1];
-        if (m_explaining)
+        if (m_explaining && continues)
+            row.explanation = "无请求等待应答；超时后迟到的应答后续，不是帧的开头（连同此前共" +
+                              std::to_string(m_late->reply.size()) + "字节）";
+        else if (m_explaining)
             row.explanation = explainStray(bytes);
         deliver(std::move(row));
         return;
@@ -152,6 +164,8 @@ void LineAnalyser::endPending(Stamp at, bool byTimeout)
 {
     Pending p = std::move(*m_pending);
     m_pending.reset();
+    if (byTimeout)
+        m_late = Late{p.request, p.reply};
     TrafficRow row;
     row.wallMs = at.wallMs;
     row.sinceRequestUs = since(at.steady, p.sent);
@@ -170,7 +184,8 @@ void LineAnalyser::endPending(Stamp at, bool byTimeout)
         // What came is shorter than any reply the request can have.
         row.verdict = Verdict::WrongStationOrLength;
         if (m_explaining) {
-            const Judgement judgement = judgeReply(p.request, p.context, p.reply, true);
+            const Judgement judgement =
+                judgeReply(p.request, p.context, p.reply, true, row.verdict);
             row.explanation = "无完整应答：" + when + "只收到" + std::to_string(p.reply.size()) +
                               "字节；" + judgement.text;
         }

@@ -190,7 +190,8 @@ bool replyComplete(std::span<const std::uint8_t> request, std::span<const std::u
 }
 
 Judgement judgeReply(std::span<const std::uint8_t> request, RequestContext context,
-                     std::span<const std::uint8_t> reply, bool withText)
+                     std::span<const std::uint8_t> reply, bool withText,
+                     std::optional<Verdict> shownAs)
 {
     const std::size_t n = reply.size();
     const ExpectedReply expected = expectedReply(request);
@@ -246,13 +247,43 @@ Judgement judgeReply(std::span<const std::uint8_t> request, RequestContext conte
         judgement.verdict = Verdict::Good;
     if (!withText)
         return judgement;
+    const Verdict shown = shownAs.value_or(judgement.verdict);
 
+    // The verdict comes first and says what is wrong; only a whole, right reply to this request
+    // is called 与请求相符. A wrong CRC leads, with the received and the computed bytes.
+    std::vector<std::string> lines;
+    {
+        const std::string explained = explainReply(reply);
+        std::size_t from = 0;
+        while (from <= explained.size()) {
+            const std::size_t to = std::min(explained.find('\n', from), explained.size());
+            lines.push_back(explained.substr(from, to - from));
+            from = to + 1;
+        }
+    }
+    std::vector<std::string> parts;
+    if (shown == Verdict::CrcError) {
+        const auto crc = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("CRC-16错误");
+        });
+        if (crc != lines.end()) {
+            parts.push_back(*crc);
+            lines.erase(crc);
+        } else {
+            parts.push_back("CRC-16错误");
+        }
+    }
     if (!differences.empty())
-        judgement.text = join(differences, "，");
-    else
-        judgement.text = exception ? "对本请求的异常应答" : "与请求相符";
-    judgement.text += "；" + oneLine(explainReply(reply));
-    if (judgement.verdict == Verdict::Good && known) {
+        parts.push_back(join(differences, "，"));
+    else if (shown == Verdict::Exception)
+        parts.push_back("对本请求的异常应答");
+    else if (shown == Verdict::Good)
+        parts.push_back("与请求相符");
+    else if (shown == Verdict::WrongStationOrLength)
+        parts.push_back("长度不符（收到" + std::to_string(n) + "字节）");
+    parts.insert(parts.end(), lines.begin(), lines.end());
+    judgement.text = join(parts, "；");
+    if (shown == Verdict::Good && known) {
         const std::string values = decodedValues(request, context, reply);
         if (!values.empty())
             judgement.text += "；" + values;

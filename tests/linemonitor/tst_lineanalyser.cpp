@@ -308,8 +308,15 @@ private slots:
                "CRC-16正确（C0 F1）";
         QTest::newRow("wrong CRC with the computed one")
             << Steps{send(0, kPoll), receive(12 * kMs, badCrc)} << 1
-            << "与请求相符；站号1，功能码03，数据4字节；CRC-16错误：收到 " + crcText(badCrc) +
-                   "，计算应为 " + crcText(kReply);
+            << "CRC-16错误：收到 " + crcText(badCrc) + "，计算应为 " + crcText(kReply) +
+                   "；站号1，功能码03，数据4字节";
+        // A corrupt frame is no match whatever else it holds; the CRC leads, then what differs.
+        Bytes badFromTwo = fromTwo;
+        badFromTwo.back() ^= 0xFF;
+        QTest::newRow("wrong CRC on a reply from another station")
+            << Steps{send(0, kPoll), receive(12 * kMs, badFromTwo)} << 1
+            << "CRC-16错误：收到 " + crcText(badFromTwo) + "，计算应为 " + crcText(fromTwo) +
+                   "；站号不符（请求1，应答2）；站号2，功能码03，数据4字节";
         QTest::newRow("wrong station")
             << Steps{send(0, kPoll), receive(12 * kMs, fromTwo)} << 1
             << "站号不符（请求1，应答2）；站号2，功能码03，数据4字节；CRC-16正确（" +
@@ -374,6 +381,56 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, expected);
         QCOMPARE(run(steps).explanation(row), expected);
+    }
+
+    // Pieces that go on a reply the time-out cut short begin in the middle of a frame: their
+    // first bytes are data, not a station and a function. A piece that starts a frame keeps them.
+    void shouldGiveLatePiecesNoStation_data()
+    {
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QStringList>("trace");
+        QTest::addColumn<QList<int>>("stations");
+        QTest::addColumn<QList<int>>("functions");
+
+        QTest::newRow("three pieces, all after the time-out")
+            << Steps{send(0, kPoll), receive(15 * kMs, slice(kReply, 0, 3)),
+                     receive(35 * kMs, slice(kReply, 3, 3)), receive(55 * kMs, slice(kReply, 6, 3))}
+            << QStringList{"发 request", "— noreply", "收 stray", "收 stray", "收 stray"}
+            << QList<int>{1, 1, 1, -1, -1} << QList<int>{3, 3, 3, -1, -1};
+        QTest::newRow("first piece in time, the rest after the time-out")
+            << Steps{send(0, kPoll), receive(5 * kMs, slice(kReply, 0, 3)),
+                     receive(25 * kMs, slice(kReply, 3, 3)), receive(45 * kMs, slice(kReply, 6, 3))}
+            << QStringList{"发 request", "收 partial", "— wrong", "收 stray", "收 stray"}
+            << QList<int>{1, 1, 1, -1, -1} << QList<int>{3, 3, 3, -1, -1};
+        QTest::newRow("a whole late reply, then another frame")
+            << Steps{send(0, kPoll), receive(15 * kMs, kReply),
+                     receive(40 * kMs, withCrc({8, 3, 2, 0, 7}))}
+            << QStringList{"发 request", "— noreply", "收 stray", "收 stray"}
+            << QList<int>{1, 1, 1, 8} << QList<int>{3, 3, 3, 3};
+    }
+    void shouldGiveLatePiecesNoStation()
+    {
+        QFETCH(Steps, steps);
+        QFETCH(QStringList, trace);
+        QFETCH(QList<int>, stations);
+        QFETCH(QList<int>, functions);
+        for (const bool explain : {true, false}) {
+            const Run r = run(steps, 10 * kMs, explain);
+            QCOMPARE(r.trace(), trace);
+            QList<int> st, fn;
+            for (const TrafficRow& row : r.rows) {
+                st << row.station;
+                fn << row.function;
+            }
+            QCOMPARE(st, stations);
+            QCOMPARE(fn, functions);
+            for (std::size_t i = 0; explain && i < r.rows.size(); ++i) {
+                // No row names a station the line never sent.
+                if (stations[qsizetype(i)] < 0)
+                    QVERIFY2(!r.explanation(qsizetype(i)).contains("站号"),
+                             qPrintable(r.explanation(qsizetype(i))));
+            }
+        }
     }
 
     void shouldTimeRowsFromTheRequest()

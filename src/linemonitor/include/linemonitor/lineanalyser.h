@@ -3,8 +3,9 @@
 // reply, the next request or the time-out; the received frames are judged against it, pieces
 // of a reply cut by silence are joined until it is complete, and a request that ends with no
 // complete reply gets a 无应答 row. Frames that begin with the request just written are marked
-// as its echo (回显) and the rest is taken as the reply. No clock is read and nothing waits:
-// the caller passes the times and calls tick() at deadline().
+// as its echo (回显) and the rest is taken as the reply. After a time-out, pieces that go on the
+// reply it cut short are shown as such, without a station or function of their own. No clock is
+// read and nothing waits: the caller passes the times and calls tick() at deadline().
 #pragma once
 
 #include "linemonitor/replyjudge.h"
@@ -55,6 +56,13 @@ private:
         bool echoSeen = false;
     };
 
+    // A request the time-out ended, and what came for it since; until the next request.
+    struct Late
+    {
+        std::vector<std::uint8_t> request;
+        std::vector<std::uint8_t> reply;
+    };
+
     void endPending(Stamp at, bool byTimeout);
     Stamp timeoutStamp() const;
     void count(Verdict verdict);
@@ -64,6 +72,7 @@ private:
     bool m_explaining = true;
     Micros m_timeout = kDefaultTimeout;
     std::optional<Pending> m_pending;
+    std::optional<Late> m_late;
     std::optional<Stamp> m_lastRequest;
     TrafficStats m_stats;
 };

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -43,10 +44,13 @@ struct Judgement
 };
 
 // The verdict on a reply taken as complete: CRC first, then station, function, byte count,
-// length and echoed value, then an exception, else good. With `withText` also the explanation:
-// what differs or that it matches, the CRC and exception texts, and the decoded values.
+// length and echoed value, then an exception, else good. With `withText` also the explanation,
+// led by what the verdict found wrong: a wrong CRC first (received and computed bytes), then what
+// differs; 与请求相符 only for a good reply, then the frame's description and its values.
+// `shownAs` words the text for another verdict (a reply cut short is a length fault first).
 Judgement judgeReply(std::span<const std::uint8_t> request, RequestContext context,
-                     std::span<const std::uint8_t> reply, bool withText);
+                     std::span<const std::uint8_t> reply, bool withText,
+                     std::optional<Verdict> shownAs = std::nullopt);
 
 // The explanation of bytes that no request waits for.
 std::string explainStray(std::span<const std::uint8_t> bytes);
