@@ -1,5 +1,7 @@
 #include "ui/monitorwindow.h"
 
+#include "fileio/atomicfile.h"
+#include "fileio/failurereason.h"
 #include "linemonitor/rowtext.h"
 #include "ui/monitorfeed.h"
 #include "ui/toolsettings.h"
@@ -282,32 +284,29 @@ void MonitorWindow::copySelection()
 
 bool MonitorWindow::saveRows(const QString& path, SaveFormat format, QString* error) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    // Written beside the target and renamed over it: a save that fails leaves the old file whole.
+    AtomicFile file;
+    int failure = file.begin(QFile::encodeName(path).toStdString());
     const RowRing& ring = m_feed.model().ring();
     const bool csv = format == SaveFormat::Csv;
     std::string out = csv ? "\xEF\xBB\xBF" + csvHeader() : textHeader();
     out += csv ? "\r\n" : "\n";
-    for (std::size_t i = 0; i < ring.size(); ++i) {
+    for (std::size_t i = 0; failure == 0 && i < ring.size(); ++i) {
         out += csv ? csvLine(ring.at(i)) : textLine(ring.at(i));
         out += csv ? "\r\n" : "\n";
         // Written in pieces, so a full ring never needs its whole text in memory.
         if (out.size() > (1 << 20)) {
-            if (file.write(out.data(), qint64(out.size())) != qint64(out.size()))
-                break;
+            failure = file.write(out);
             out.clear();
         }
     }
-    if (file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (failure == 0)
+        failure = file.write(out);
+    if (failure == 0)
+        failure = file.commit();
+    if (failure != 0 && error)
+        *error = QString::fromStdString(failureReason(failure));
+    return failure == 0;
 }
 
 void MonitorWindow::saveWithDialog()

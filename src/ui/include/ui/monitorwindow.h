@@ -31,7 +31,8 @@ public:
     // The text the adapter settings show about the line's latency, beside the statistics.
     void setLatencyStatus(const QString& text);
 
-    // Writes every row in the ring to `path`; false with the reason in `error`.
+    // Writes every row in the ring to `path`, replacing it whole or not at all (a temporary beside
+    // it, renamed over it); false with the reason, in Chinese, in `error`.
     bool saveRows(const QString& path, SaveFormat format, QString* error) const;
     // The selected rows as text lines, for the clipboard.
     QString selectedRowsText() const;
