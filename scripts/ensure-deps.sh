@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libmodbus-dev
-          fonts-noto-cjk libqcustomplot-dev "$@")
+          fonts-noto-cjk libqcustomplot-dev qt6-translations-l10n "$@")
 
 missing=()
 for p in "${packages[@]}"; do

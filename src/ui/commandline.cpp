@@ -26,6 +26,57 @@ QString versionText()
     return text;
 }
 
+namespace {
+
+// Qt's own options, which QApplication takes out of the line: known here so that the line is
+// read whole before any window (or display) exists. Those that take a value say so.
+struct QtOption
+{
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"title", true},
+    {"icon", true},
+    {"name", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"testability", false},
+};
+
+// The first option of the line written with a value it does not take ("--monitor=1").
+QString valueOnFlag(const QStringList& arguments, const QStringList& flags)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--"))
+            break;
+        for (const QString& flag : flags) {
+            if (a.startsWith(QLatin1String("--") + flag + '=') || a.startsWith('-' + flag + '='))
+                return flag;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -44,18 +95,30 @@ CommandLine parseCommandLine(const QStringList& arguments)
                                    QStringLiteral("启动时同时打开数据曲线窗口。"));
     const QCommandLineOption monitor(QStringLiteral("monitor"),
                                      QStringLiteral("启动时打开通信监视窗口。"));
-    const QCommandLineOption trafficLog(QStringLiteral("traffic-log"),
-                                        QStringLiteral("把通信监视的每一行追加写入文件 FILE。"),
-                                        QStringLiteral("FILE"));
+    const QCommandLineOption trafficLog(
+        QStringLiteral("traffic-log"),
+        QStringLiteral("把通信监视的每一行追加写入文件 FILE（普通文件；管道和设备不行）。"),
+        QStringLiteral("FILE"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(trend);
     parser.addOption(monitor);
     parser.addOption(trafficLog);
+    QStringList qtWithValue;
+    QStringList flags{QStringLiteral("h"),     QStringLiteral("help"),
+                      QStringLiteral("v"),     QStringLiteral("version"),
+                      QStringLiteral("trend"), QStringLiteral("monitor")};
+    for (const QtOption& o : kQtOptions) {
+        const QString name = QLatin1String(o.name);
+        QCommandLineOption option(name, QString(),
+                                  o.takesValue ? QStringLiteral("value") : QString());
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+        (o.takesValue ? qtWithValue : flags) << name;
+    }
 
     CommandLine result;
-    // Asked before QApplication has taken out Qt's own options, which the parser does not
-    // know: --help and --version answer whatever else the line holds.
+    // --help and --version answer whatever else the line holds.
     const bool parsed = parser.parse(arguments);
     if (parser.isSet(help)) {
         // The parser names the program by the application object, which may not exist yet.
@@ -70,13 +133,29 @@ CommandLine parseCommandLine(const QStringList& arguments)
         result.answer = versionText() + '\n';
         return result;
     }
+    // The parser's own words are English; each way a line can be wrong gets its Chinese one.
+    if (const QString flag = valueOnFlag(arguments, flags); !flag.isEmpty()) {
+        const QString dashes = flag.size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
+        result.error = QStringLiteral("选项 %1%2 不带值").arg(dashes, flag);
+        return result;
+    }
     if (!parsed) {
         const QStringList unknown = parser.unknownOptionNames();
-        const bool noFile = parser.errorText().contains(QLatin1String("traffic-log"));
-        result.error = noFile ? QStringLiteral("选项 --traffic-log 需要一个文件名")
-                       : unknown.isEmpty() ? parser.errorText()
-                                           : QStringLiteral("未知的命令行选项：") +
-                                                 unknown.join(QStringLiteral("、"));
+        const QString text = parser.errorText();
+        QString missing;
+        for (const QString& name : qtWithValue) {
+            if (text.contains('\'' + name + '\'') || text.contains("-" + name + '\''))
+                missing = name;
+        }
+        if (!unknown.isEmpty())
+            result.error =
+                QStringLiteral("未知的命令行选项：") + unknown.join(QStringLiteral("、"));
+        else if (text.contains(QLatin1String("traffic-log")))
+            result.error = QStringLiteral("选项 --traffic-log 需要一个文件名");
+        else if (!missing.isEmpty())
+            result.error = QStringLiteral("选项 -%1 需要一个值").arg(missing);
+        else
+            result.error = QStringLiteral("无法读取命令行");
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -87,9 +166,85 @@ CommandLine parseCommandLine(const QStringList& arguments)
     result.trend = parser.isSet(trend);
     result.monitor = parser.isSet(monitor);
     if (parser.isSet(trafficLog)) {
-        result.trafficLog = parser.value(trafficLog);
-        if (result.trafficLog.isEmpty())
+        const QStringList logs = parser.values(trafficLog);
+        result.trafficLog = logs.first();
+        if (logs.size() > 1)
+            result.error = QStringLiteral("选项 --traffic-log 只能给一次（一次运行只写一个日志）");
+        else if (result.trafficLog.isEmpty())
             result.error = QStringLiteral("选项 --traffic-log 需要一个文件名");
     }
     return result;
+}
+
+QString argumentText(const QByteArray& bytes)
+{
+    QString out;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // The length of a well-formed UTF-8 sequence at i, or 0.
+        qsizetype length = 0;
+        if (b[i] < 0x80)
+            length = 1;
+        else if (b[i] >= 0xC2 && b[i] <= 0xDF)
+            length = 2;
+        else if (b[i] >= 0xE0 && b[i] <= 0xEF)
+            length = 3;
+        else if (b[i] >= 0xF0 && b[i] <= 0xF4)
+            length = 4;
+        if (length > 1) {
+            if (i + length > n)
+                length = 0;
+            for (qsizetype k = 1; k < length; ++k) {
+                if ((b[i + k] & 0xC0) != 0x80)
+                    length = 0;
+            }
+            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+            if ((length == 3 &&
+                 ((b[i] == 0xE0 && b[i + 1] < 0xA0) || (b[i] == 0xED && b[i + 1] >= 0xA0))) ||
+                (length == 4 &&
+                 ((b[i] == 0xF0 && b[i + 1] < 0x90) || (b[i] == 0xF4 && b[i + 1] >= 0x90))))
+                length = 0;
+        }
+        if (length == 0) {
+            out += QChar(char16_t(0xDC00 + b[i]));
+            ++i;
+        } else {
+            out += QString::fromUtf8(bytes.constData() + i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string argumentBytes(const QString& text)
+{
+    std::string out;
+    qsizetype run = 0; // start of the text not yet converted
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool lowAlone =
+            c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !text[i - 1].isHighSurrogate());
+        if (!lowAlone)
+            continue;
+        out += text.mid(run, i - run).toStdString();
+        out += static_cast<char>(c - 0xDC00);
+        run = i + 1;
+    }
+    out += text.mid(run).toStdString();
+    return out;
+}
+
+QString argumentShown(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !text[i - 1].isHighSurrogate()))
+            out += QStringLiteral("\\x%1").arg(int(c - 0xDC00), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += text[i];
+    }
+    return out;
 }

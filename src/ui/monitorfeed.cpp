@@ -1,5 +1,7 @@
 #include "ui/monitorfeed.h"
 
+#include "ui/commandline.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -38,9 +40,9 @@ MonitorFeed::~MonitorFeed()
 
 bool MonitorFeed::openLog(const QString& path, QString* error)
 {
-    const bool opened = m_log.open(path.toStdString());
+    const bool opened = m_log.open(argumentBytes(path));
     if (!opened && error)
-        *error = QString::fromLocal8Bit(m_log.error().c_str());
+        *error = QString::fromStdString(m_log.error());
     updateExplaining();
     arm();
     return opened;
@@ -96,7 +98,7 @@ Stamp MonitorFeed::now() const
 void MonitorFeed::onRow(TrafficRow&& row)
 {
     if (m_log.isOpen() && !m_log.append(row))
-        emit logFailed(QString::fromLocal8Bit(m_log.error().c_str()));
+        emit logFailed(QString::fromStdString(m_log.error()));
     if (m_keeping)
         m_model.append(std::move(row));
     emit statsChanged();

@@ -2,6 +2,7 @@
 
 #include "ui/mainwindow.h"
 
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -10,7 +11,19 @@ namespace {
 
 void tellOnce(const QString& text)
 {
-    std::fprintf(stderr, "qx7719k-tool: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "qx7719k-tool: %s\n", text.toUtf8().constData());
+}
+
+// A box that blocks nothing: the window goes on polling and taking clicks while it is up.
+void showLogStopped(MainWindow& window, const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("通信日志"), text,
+                                QMessageBox::Ok, &window);
+    box->setObjectName(QStringLiteral("msgTrafficLog"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 } // namespace
@@ -18,20 +31,23 @@ void tellOnce(const QString& text)
 void applyCommandLine(MainWindow& window, const CommandLine& options)
 {
     if (!options.trafficLog.isEmpty()) {
+        const QString shown = argumentShown(options.trafficLog);
         QString error;
         if (!window.monitorFeed().openLog(options.trafficLog, &error)) {
             const QString text = QStringLiteral("无法打开通信日志文件 %1（%2），本次运行不写日志。")
-                                     .arg(options.trafficLog, error);
+                                     .arg(shown, error);
             tellOnce(text);
             // After start-up, so the box has the window under it.
             QTimer::singleShot(0, &window,
                                [&window, text] { window.showMessage(text.toStdString()); });
         } else {
             QObject::connect(&window.monitorFeed(), &MonitorFeed::logFailed, &window,
-                             [path = options.trafficLog](const QString& reason) {
-                                 tellOnce(
+                             [&window, shown](const QString& reason) {
+                                 const QString text =
                                      QStringLiteral("写通信日志文件 %1 失败（%2），日志已停止。")
-                                         .arg(path, reason));
+                                         .arg(shown, reason);
+                                 tellOnce(text);
+                                 showLogStopped(window, text);
                              });
         }
     }

@@ -32,7 +32,8 @@ public:
                 QObject* parent = nullptr);
     ~MonitorFeed() override;
 
-    // Appends every row to `path` from now on; false with the reason in `error`.
+    // Appends every row to `path` (as argumentText() gives a file name: its bytes kept) from now
+    // on; false with the reason, in Chinese, in `error`. Only a regular file is taken.
     bool openLog(const QString& path, QString* error);
     bool logging() const { return m_log.isOpen(); }
 
