@@ -273,6 +273,32 @@ private slots:
         }
     }
 
+    // A folder whose name is not UTF-8 (bytes from another locale) used to be reported missing,
+    // with U+FFFD in its name: the name is kept as its bytes from argv to open().
+    void trafficLogInAFolderNamedInAnotherEncoding()
+    {
+        WindowRig rig;
+        QVERIFY(rig.open());
+        QTemporaryDir dir;
+        // "été" in Latin-1, which is no UTF-8.
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/\xE9t\xE9";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const QByteArray file = folder + "/traffic.log";
+        const CommandLine line = parseCommandLine(
+            {QStringLiteral("qx7719k-tool"), QStringLiteral("--traffic-log"), argumentText(file)});
+        QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
+        QString error;
+        QVERIFY2(rig.window().monitorFeed().openLog(line.trafficLog, &error), qPrintable(error));
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(file.constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        // A message names it with the bytes written out, not as U+FFFD.
+        QCOMPARE(argumentShown(line.trafficLog),
+                 dir.path() + QStringLiteral("/\\xE9t\\xE9/traffic.log"));
+    }
+
     // 保存… over an old file on a full disk used to leave it cut in the middle of a character,
     // with "Unknown error"; a new file was left truncated.
     void monitorSaveOnAFullDiskKeepsTheOldFile_data()

@@ -103,6 +103,79 @@ private slots:
                  qPrintable(line.answer));
         QCOMPARE(versionText() + '\n', line.answer);
     }
+
+    // A file name is bytes: those that are not UTF-8 survive the way from argv to open().
+    void shouldKeepAFileNamesBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("/tmp/traffic.log") << "/tmp/traffic.log";
+        QTest::newRow("UTF-8 Chinese")
+            << QByteArray("/tmp/\xE6\x97\xA5\xE5\xBF\x97.log") << "/tmp/日志.log";
+        QTest::newRow("Latin-1 été") << QByteArray("/tmp/\xE9t\xE9.log") << "/tmp/\\xE9t\\xE9.log";
+        // GBK's 志 (D6 BE) is also UTF-8's U+05BE: shown as that, and still the same bytes.
+        QTest::newRow("GBK bytes that form UTF-8")
+            << QByteArray("\xC8\xD5\xD6\xBE") << QString::fromUtf8("\\xC8\\xD5\u05BE");
+        QTest::newRow("a lone continuation byte") << QByteArray("a\x80"
+                                                                "b")
+                                                  << "a\\x80b";
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << "\\xC0\\xAF";
+        QTest::newRow("UTF-16 surrogate in UTF-8 form")
+            << QByteArray("\xED\xA0\x80") << "\\xED\\xA0\\x80";
+        QTest::newRow("cut at the end") << QByteArray("x\xE6\x97") << "x\\xE6\\x97";
+        QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x93\x88") << "📈";
+    }
+    void shouldKeepAFileNamesBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString text = argumentText(bytes);
+        QCOMPARE(QByteArray::fromStdString(argumentBytes(text)), bytes);
+        QCOMPARE(argumentShown(text), shown);
+        const CommandLine line = parseCommandLine({"qx7719k-tool", "--traffic-log", text});
+        QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
+        QCOMPARE(QByteArray::fromStdString(argumentBytes(line.trafficLog)), bytes);
+    }
+
+    void shouldRefuseInChinese_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("--monitor=1") << QStringList{"--monitor=1"} << "选项 --monitor 不带值";
+        QTest::newRow("--trend=1") << QStringList{"--trend=1"} << "选项 --trend 不带值";
+        QTest::newRow("a second --traffic-log")
+            << QStringList{"--traffic-log", "a", "--traffic-log", "b"}
+            << "选项 --traffic-log 只能给一次（一次运行只写一个日志）";
+        QTest::newRow("--traffic-log=")
+            << QStringList{"--traffic-log="} << "选项 --traffic-log 需要一个文件名";
+        QTest::newRow("-platform without its value")
+            << QStringList{"-platform"} << "选项 -platform 需要一个值";
+    }
+    void shouldRefuseInChinese()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const CommandLine line = parseCommandLine(QStringList{"qx7719k-tool"} + arguments);
+        QCOMPARE(line.error, error);
+        QVERIFY(line.answer.isEmpty());
+    }
+
+    // Qt's own options are known, so the whole line is read before QApplication exists.
+    void shouldTakeQtsOwnOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("-platform offscreen") << QStringList{"-platform", "offscreen"};
+        QTest::newRow("-style Fusion and -reverse") << QStringList{"-style", "Fusion", "-reverse"};
+        QTest::newRow("--platform=offscreen with --monitor")
+            << QStringList{"--platform=offscreen", "--monitor"};
+    }
+    void shouldTakeQtsOwnOptions()
+    {
+        QFETCH(QStringList, arguments);
+        const CommandLine line = parseCommandLine(QStringList{"qx7719k-tool"} + arguments);
+        QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
+        QVERIFY(line.answer.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)
