@@ -1,31 +1,34 @@
 // Polling goes on while a file dialog of the line monitor or the trend is open, under the GTK 3
 // platform theme a GNOME desktop gives Qt. The monitor's 保存… then opens GTK's own dialog,
 // which runs GLib's main loop until it closes; Qt's timers keep running in it only while Qt's
-// event loop is GLib's. The window runs as a child on a private Xvfb server with
-// QT_QPA_PLATFORMTHEME=gtk3, polling the simulated sensor every 200 ms; it opens the dialog,
-// says when 1 s and 5 s of it have passed (from inside the dialog, so only if its timers run),
-// and then closes it. The parent counts the sensor's requests between those two lines: about 20.
-// A child that never says so is killed, and the requests the sensor got meanwhile are reported.
+// event loop is GLib's, a choice the tool's entry point makes. So the tool itself runs, as the
+// user starts it, on a private Xvfb server with QT_QPA_PLATFORMTHEME=gtk3, and xdotool works
+// it from outside: 200 in 定时时长(ms), 循环, then the file dialog. The simulated sensor counts
+// the requests it receives in 4 s with the dialog open: one every 200 ms.
+// The main window's controls are clicked where its control table puts them; the buttons of the
+// monitor and the trend are reached with Tab, as many times as a child on the same server
+// counts in the same windows.
 #include "simprocess.h"
+#include "ui/controltable.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
 #include "ui/monitorwindow.h"
 #include "ui/trendwindow.h"
+#include "ui/windowtexts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QLibraryInfo>
-#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -33,96 +36,71 @@
 
 namespace {
 
-constexpr char kChildOption[] = "--child";
+constexpr char kTabsOption[] = "--tabs";
 constexpr int kIntervalMs = 200;
-// The span counted, between the two lines the child prints from inside the dialog.
-constexpr int kMarkMs = 1000;
-constexpr int kCloseMs = 5000;
+// Counting starts a second after the dialog is seen, and lasts 4 s.
+constexpr int kSettleMs = 1000;
+constexpr int kSpanMs = 4000;
 
-void say(const QByteArray& line)
+// Twips to device-independent pixels, 15 to a pixel, to the nearest.
+int pixels(int twips)
 {
-    std::fputs((line + '\n').constData(), stdout);
-    std::fflush(stdout);
+    return int(std::lround(twips / 15.0));
 }
 
-// The file dialog open in the child: Qt's own dialog object, whichever way it is drawn.
-QFileDialog* openFileDialog()
+const ControlRow* rowOf(std::string_view name)
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
-            return dialog;
+    for (const ControlRow& row : controlTable())
+        if (row.name == name)
+            return &row;
     return nullptr;
 }
 
-// Child: the window on COM5 of `programDir`, polling, then the dialog `which` ("monitor" or
-// "trend") open for kCloseMs. Exit codes above 0 say what went wrong before the dialog.
-int runChild(int argc, char** argv, const QString& programDir, const QString& which)
+// The centre of a control of the main window in its client area, its row placed in its
+// container's and so on up.
+QPoint clientCentre(std::string_view name)
+{
+    const ControlRow* row = rowOf(name);
+    QPoint at(pixels(row->width) / 2, pixels(row->height) / 2);
+    for (; row != nullptr; row = row->container.empty() ? nullptr : rowOf(row->container))
+        at += QPoint(pixels(row->left), pixels(row->top));
+    return at;
+}
+
+// Child on the test's server: how many presses of Tab take the keyboard focus to the button
+// that opens the file dialog of `which` ("monitor" or "trend") once that window is active,
+// printed as a number. The focus chain follows the order the window makes its widgets in,
+// not their texts or sizes, so the tool's own window has the same.
+int tabsToTheButton(int argc, char** argv, const QString& which)
 {
     QApplication app(argc, argv);
     installFonts(app);
-    MainWindow window(programDir.toStdString());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 3;
-    window.findChild<QLineEdit*>(QStringLiteral("txtTimerSet"))
-        ->setText(QString::number(kIntervalMs));
-    window.findChild<QPushButton*>(QStringLiteral("cmdOneM"))->click();
-
-    QPushButton* opener = nullptr;
-    if (which == QLatin1String("monitor"))
-        opener = window.openMonitor().findChild<QPushButton*>(QStringLiteral("cmdSave"));
-    else
-        opener = window.showTrend()->findChild<QPushButton*>(QStringLiteral("cmdRecord"));
-    if (opener == nullptr)
-        return 4;
-    // Polling has started before the dialog comes.
-    if (!QTest::qWaitFor([&] { return window.monitorFeed().stats().requests >= 3; }, 10000))
-        return 5;
-
-    const auto report = [&](const char* what) {
-        QFileDialog* dialog = openFileDialog();
-        // A dialog drawn by the platform theme has none of Qt's own widgets in it.
-        const char* kind = dialog == nullptr                            ? "none"
-                           : dialog->findChildren<QWidget*>().isEmpty() ? "native"
-                                                                        : "qt";
-        say(QByteArray(what) + ' ' + kind + ' ' +
-            QByteArray::number(qulonglong(window.monitorFeed().stats().requests)));
-        return dialog;
-    };
-    QTimer::singleShot(kMarkMs, &window, [&] { report("mark"); });
-    QTimer::singleShot(kCloseMs, &window, [&] {
-        if (QFileDialog* dialog = report("close"))
-            dialog->reject();
-    });
-    say("opening");
-    // The monitor's dialog runs its own loop inside this click; the trend's returns at once.
-    opener->click();
-    if (!QTest::qWaitFor([] { return openFileDialog() == nullptr; }, kCloseMs + 10000))
-        return 6;
-    say("closed");
-    return 0;
-}
-
-// The child's lines as they come, with the time each arrived.
-struct ChildLines
-{
-    QProcess process;
-    QByteArray pending;
-    QElapsedTimer clock;
-
-    // The next line, waiting up to timeoutMs for it; nullopt if none came.
-    std::optional<QByteArray> next(int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!process.canReadLine()) {
-            if (process.state() != QProcess::Running)
-                return std::nullopt;
-            if (!process.waitForReadyRead(int(deadline.remainingTime())) && !process.canReadLine())
-                return std::nullopt;
-        }
-        return process.readLine().trimmed();
+    QTemporaryDir dir;
+    MainWindow window(dir.path().toStdString());
+    QWidget* shown = nullptr;
+    QPushButton* button = nullptr;
+    if (which == QLatin1String("monitor")) {
+        shown = &window.openMonitor();
+        button = shown->findChild<QPushButton*>(QStringLiteral("cmdSave"));
+    } else {
+        shown = window.showTrend();
+        button = shown->findChild<QPushButton*>(QStringLiteral("cmdRecord"));
     }
-};
+    if (button == nullptr)
+        return 3;
+    shown->activateWindow();
+    if (!QTest::qWaitForWindowActive(shown))
+        return 4;
+    for (int tabs = 0; tabs < 30; ++tabs) {
+        if (QApplication::focusWidget() == button) {
+            std::printf("%d\n", tabs);
+            return 0;
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown,
+                        Qt::Key_Tab);
+    }
+    return 5;
+}
 
 } // namespace
 
@@ -133,27 +111,51 @@ class TestDialogPolling : public QObject
 private slots:
     void initTestCase()
     {
-        // CI's install step brings both, so there a missing one is a failure, not a skip.
+        // CI's install step brings all of these, so there a missing one is a failure.
         const bool ci = qEnvironmentVariableIsSet("CI");
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty() && ci)
-            QFAIL("no Xvfb, though test.sh installs xvfb");
-        if (xvfb.isEmpty())
-            QSKIP("no Xvfb on this machine (Debian: xvfb)");
         const QString theme = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath))
                                   .filePath(QStringLiteral("platformthemes/libqgtk3.so"));
-        if (!QFile::exists(theme) && ci)
-            QFAIL("no GTK 3 platform theme plugin, though test.sh installs qt6-gtk-platformtheme");
-        if (!QFile::exists(theme))
-            QSKIP("no GTK 3 platform theme plugin (Debian: qt6-gtk-platformtheme)");
+        const struct
+        {
+            bool there;
+            const char* what;
+        } needs[] = {
+            {!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(), "Xvfb (xvfb)"},
+            {!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+             "xdotool (xdotool)"},
+            {!QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty(),
+             "xprop (x11-utils)"},
+            {QFile::exists(theme), "the GTK 3 platform theme (qt6-gtk-platformtheme)"},
+        };
+        for (const auto& need : needs) {
+            if (!need.there && ci)
+                QFAIL(qPrintable(QStringLiteral("no %1, though test.sh installs it")
+                                     .arg(QLatin1String(need.what))));
+            if (!need.there)
+                QSKIP(qPrintable(
+                    QStringLiteral("no %1 on this machine").arg(QLatin1String(need.what))));
+        }
         QVERIFY(m_home.isValid());
         // -displayfd picks a free display and writes its number once it accepts clients.
         m_xvfb = std::make_unique<QProcess>();
-        m_xvfb->start(xvfb,
+        m_xvfb->start(QStringLiteral("Xvfb"),
                       {"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"});
         QVERIFY(m_xvfb->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_xvfb->canReadLine(), 20000);
-        m_display = ':' + QString::fromLatin1(m_xvfb->readLine()).trimmed();
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("DISPLAY", ':' + QString::fromLatin1(m_xvfb->readLine()).trimmed());
+        m_env.insert("QT_QPA_PLATFORM", "xcb");
+        m_env.insert("QT_QPA_PLATFORMTHEME", "gtk3");
+        // Window titles are Chinese: xdotool's patterns and GTK want a UTF-8 locale.
+        m_env.insert("LC_ALL", "C.UTF-8");
+        // GTK's recent files and settings stay in the test's own folder.
+        m_env.insert("HOME", m_home.path());
+        m_env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        m_env.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
+        m_env.insert("XDG_RUNTIME_DIR", m_home.path());
+        m_env.insert("GSETTINGS_BACKEND", "memory");
+        m_env.insert("GTK_A11Y", "none");
+        m_env.insert("NO_AT_BRIDGE", "1");
     }
     void cleanupTestCase()
     {
@@ -166,105 +168,189 @@ private slots:
     void pollingGoesOnWhileTheFileDialogIsOpen_data()
     {
         QTest::addColumn<QString>("which");
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("windowTitle");
+        QTest::addColumn<QString>("dialogTitle");
+        QTest::addColumn<bool>("drawnByGtk");
         // The monitor's 保存… is the platform's dialog; the trend's 开始记录 is Qt's own.
         QTest::newRow("monitor 保存…") << "monitor"
-                                       << "native";
+                                       << "--monitor"
+                                       << "通信监视"
+                                       << "保存监视记录" << true;
         QTest::newRow("trend 开始记录") << "trend"
-                                        << "qt";
+                                        << "--trend"
+                                        << "数据曲线"
+                                        << "开始记录" << false;
     }
     void pollingGoesOnWhileTheFileDialogIsOpen()
     {
         QFETCH(QString, which);
-        QFETCH(QString, kind);
+        QFETCH(QString, option);
+        QFETCH(QString, windowTitle);
+        QFETCH(QString, dialogTitle);
+        QFETCH(bool, drawnByGtk);
+
         SimProcess sim;
         QVERIFY(sim.start());
+        // The tool's own folder, as a user unpacks it: the program, comm.set for COM5 and the
+        // link com5 to the sensor's line.
         QTemporaryDir programDir;
         QVERIFY(programDir.isValid());
-        QFile settings(QDir(programDir.path()).filePath(QStringLiteral("comm.set")));
+        const QString tool = programDir.filePath(QStringLiteral("qx7719k-tool"));
+        QVERIFY(QFile::copy(QStringLiteral(QX_TOOL_PATH), tool));
+        QFile settings(programDir.filePath(QStringLiteral("comm.set")));
         QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write("5,9600\r\n") == 8);
         settings.close();
         std::error_code linked;
         std::filesystem::create_symlink(sim.path().toStdString(),
-                                        (programDir.path() + "/com5").toStdString(), linked);
+                                        programDir.filePath("com5").toStdString(), linked);
         QVERIFY(!linked);
 
-        ChildLines child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", m_display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QT_QPA_PLATFORMTHEME", "gtk3");
-        // GTK's recent files and settings stay in the test's own folder.
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        env.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
-        env.insert("XDG_RUNTIME_DIR", m_home.path());
-        env.insert("GSETTINGS_BACKEND", "memory");
-        env.insert("GTK_A11Y", "none");
-        env.insert("NO_AT_BRIDGE", "1");
-        child.process.setProcessEnvironment(env);
-        child.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.process.start(QCoreApplication::applicationFilePath(),
-                            {kChildOption, programDir.path(), which});
-        QVERIFY(child.process.waitForStarted());
-        // Whatever happens below, the child does not outlive the case.
-        const auto stopChild = qScopeGuard([&] {
-            if (child.process.state() != QProcess::NotRunning) {
-                child.process.kill();
-                child.process.waitForFinished();
-            }
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        QProcessEnvironment env = m_env;
+        env.insert("XDG_CONFIG_HOME", config.path());
+        QProcess running;
+        running.setProcessEnvironment(env);
+        running.setProcessChannelMode(QProcess::ForwardedChannels);
+        running.start(tool, {option});
+        QVERIFY(running.waitForStarted());
+        const auto stopTool = qScopeGuard([&] {
+            running.kill();
+            running.waitForFinished();
         });
 
-        const std::optional<QByteArray> opening = child.next(30000);
-        QVERIFY2(opening == "opening", opening ? opening->constData() : "the child ended early");
-        const int receivedAtOpening = received(sim);
-        QElapsedTimer sinceOpening;
-        sinceOpening.start();
-        const auto silent = [&] {
-            const int got = received(sim) - receivedAtOpening;
-            return QStringLiteral("the child's timers stopped with the dialog open: the sensor "
-                                  "got %1 requests in the %2 ms since it opened")
-                .arg(got)
-                .arg(sinceOpening.elapsed());
-        };
+        const QString main = QString::fromUtf8(kWindowCaption.data(), kWindowCaption.size());
+        const QString mainWindow = waitForWindow(exactly(main));
+        QVERIFY2(!mainWindow.isEmpty(), "the tool's window did not come");
+        const QString other = waitForWindow(exactly(windowTitle));
+        QVERIFY2(!other.isEmpty(), qPrintable(windowTitle + " did not come"));
 
-        const std::optional<QByteArray> mark = child.next(kMarkMs + 6000);
-        QVERIFY2(mark, qPrintable(silent()));
-        const int receivedAtMark = received(sim);
+        // 200 ms in 定时时长(ms), then 循环; the client area lies below the menu bar.
+        const QSize mainSize = windowSize(mainWindow);
+        const int bar = mainSize.height() - pixels(kClientHeightTwips);
+        QCOMPARE(mainSize.width(), pixels(kClientWidthTwips));
+        QVERIFY2(bar > 0, qPrintable(QString::number(bar)));
+        const QPoint box = clientCentre("txtTimerSet") + QPoint(0, bar);
+        const QPoint loop = clientCentre("cmdOneM") + QPoint(0, bar);
+        QVERIFY(xdotool({"windowfocus", "--sync", mainWindow}));
+        QVERIFY(xdotool({"mousemove", "--window", mainWindow, QString::number(box.x()),
+                         QString::number(box.y()), "click", "1", "key", "ctrl+a", "type",
+                         QString::number(kIntervalMs)}));
+        QVERIFY(xdotool({"mousemove", "--window", mainWindow, QString::number(loop.x()),
+                         QString::number(loop.y()), "click", "1"}));
+        // Polling has started before the dialog comes.
+        QTRY_VERIFY_WITH_TIMEOUT(received(sim) >= 3, 10000);
+
+        const std::optional<int> tabs = tabsToTheButton(which);
+        QVERIFY2(tabs, "the child found no way to the button");
+        QStringList keys{"key", "--delay", "50"};
+        for (int i = 0; i < *tabs; ++i)
+            keys << "Tab";
+        keys << "space";
+        QVERIFY(xdotool({"windowfocus", "--sync", other}));
+        QVERIFY(xdotool(keys));
+        const QString dialog = waitForWindow(exactly(dialogTitle), true);
+        QVERIFY2(!dialog.isEmpty(), qPrintable(dialogTitle + " did not open"));
+        // GTK names its windows' class from the program's name, capitalised; Qt does not.
+        QCOMPARE(windowClass(dialog) != windowClass(mainWindow), drawnByGtk);
+
+        QTest::qWait(kSettleMs);
+        const int before = received(sim);
         QElapsedTimer span;
         span.start();
-        const QList<QByteArray> marked = mark->split(' ');
-        QCOMPARE(marked.size(), 3);
-        QCOMPARE(marked[0], "mark");
-        QCOMPARE(QString::fromLatin1(marked[1]), kind);
-
-        const std::optional<QByteArray> close = child.next(kCloseMs - kMarkMs + 6000);
-        QVERIFY2(close, qPrintable(silent()));
-        const int receivedAtClose = received(sim);
+        QTest::qWait(kSpanMs);
+        const int after = received(sim);
         const qint64 spanMs = span.elapsed();
-        const QList<QByteArray> closing = close->split(' ');
-        QCOMPARE(closing.size(), 3);
-        QCOMPARE(closing[0], "close");
         // Still the same dialog, open all along.
-        QCOMPARE(QString::fromLatin1(closing[1]), kind);
+        QCOMPARE(waitForWindow(exactly(dialogTitle), true), dialog);
 
-        // One request every 200 ms, counted by the sensor and by the tool's own line monitor.
-        const int bySensor = receivedAtClose - receivedAtMark;
-        const qulonglong byTool = closing[2].toULongLong() - marked[2].toULongLong();
+        const int requests = after - before;
         const int expected = int(spanMs / kIntervalMs);
-        qInfo("%s: %d requests reached the sensor and the monitor counted %llu in %lld ms with "
-              "the dialog open",
-              qPrintable(which), bySensor, byTool, spanMs);
-        QVERIFY2(bySensor >= expected - 4 && bySensor <= expected + 2,
-                 qPrintable(QString::number(bySensor)));
-        QVERIFY2(qAbs(qlonglong(byTool) - bySensor) <= 1, qPrintable(QString::number(byTool)));
-
-        QCOMPARE(child.next(10000), std::optional<QByteArray>("closed"));
-        QVERIFY(child.process.waitForFinished(10000));
-        QCOMPARE(child.process.exitCode(), 0);
+        qInfo("%s: %d requests reached the sensor in %lld ms with the dialog open (one every "
+              "%d ms would be %d)",
+              qPrintable(which), requests, spanMs, kIntervalMs, expected);
+        QVERIFY(before >= 0 && after >= 0);
+        QVERIFY2(requests >= expected - 4 && requests <= expected + 2,
+                 qPrintable(QStringLiteral("%1 requests in %2 ms").arg(requests).arg(spanMs)));
     }
 
 private:
+    // Runs xdotool or xprop on the test's server; its output, or nullopt when it failed.
+    std::optional<QByteArray> run(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(program, args);
+        if (!p.waitForFinished(15000) || p.exitStatus() != QProcess::NormalExit ||
+            p.exitCode() != 0)
+            return std::nullopt;
+        return p.readAllStandardOutput();
+    }
+    bool xdotool(const QStringList& args)
+    {
+        return run(QStringLiteral("xdotool"), args).has_value();
+    }
+
+    static QString exactly(const QString& title)
+    {
+        return '^' + QRegularExpression::escape(title) + '$';
+    }
+
+    // The one X window whose title matches `pattern`, mapped ones only if `visible`; empty if
+    // none came in 15 s.
+    QString waitForWindow(const QString& pattern, bool visible = false)
+    {
+        QStringList args{"search"};
+        if (visible)
+            args << "--onlyvisible";
+        args << "--name" << pattern;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 15000) {
+            if (const auto found = run(QStringLiteral("xdotool"), args)) {
+                const QList<QByteArray> ids = found->trimmed().split('\n');
+                if (ids.size() == 1 && !ids[0].isEmpty())
+                    return QString::fromLatin1(ids[0]);
+            }
+            QTest::qWait(100);
+        }
+        return {};
+    }
+
+    QSize windowSize(const QString& window)
+    {
+        const auto said = run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+        if (!said)
+            return {};
+        QSize size;
+        for (const QByteArray& line : said->split('\n')) {
+            if (line.startsWith("WIDTH="))
+                size.setWidth(line.mid(6).toInt());
+            if (line.startsWith("HEIGHT="))
+                size.setHeight(line.mid(7).toInt());
+        }
+        return size;
+    }
+
+    QByteArray windowClass(const QString& window)
+    {
+        return run(QStringLiteral("xprop"), {"-id", window, "WM_CLASS"}).value_or("none").trimmed();
+    }
+
+    std::optional<int> tabsToTheButton(const QString& which)
+    {
+        QProcess child;
+        child.setProcessEnvironment(m_env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {kTabsOption, which});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0)
+            return std::nullopt;
+        bool ok = false;
+        const int tabs = child.readAllStandardOutput().trimmed().toInt(&ok);
+        return ok ? std::optional<int>(tabs) : std::nullopt;
+    }
+
     // The requests the simulated sensor has received so far; -1 if it cannot say.
     static int received(SimProcess& sim)
     {
@@ -276,14 +362,14 @@ private:
     }
 
     std::unique_ptr<QProcess> m_xvfb;
-    QString m_display;
+    QProcessEnvironment m_env;
     QTemporaryDir m_home;
 };
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && QByteArray(argv[1]) == kChildOption)
-        return runChild(1, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && QByteArray(argv[1]) == kTabsOption)
+        return tabsToTheButton(1, argv, QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
     TestDialogPolling test;
     return QTest::qExec(&test, argc, argv);
