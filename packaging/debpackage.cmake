@@ -16,7 +16,8 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${arch})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+# Qt's own Chinese texts (dialog buttons, the file dialog) come from the translations package.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "service tool for the QX7719K soil moisture and temperature sensor")
 # The synopsis is the summary above; this is the long description below it.

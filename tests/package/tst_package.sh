@@ -69,6 +69,10 @@ check_contents() {
     [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
         fail "Architecture: $(field Architecture)"
     case "$(field Recommends)" in *fonts-noto-cjk*) ;; *) fail "Recommends lacks fonts-noto-cjk" ;; esac
+    case "$(field Recommends)" in
+        *qt6-translations-l10n*) ;;
+        *) fail "Recommends lacks qt6-translations-l10n" ;;
+    esac
 
     # Depends names the package of every library an executable links directly (its NEEDED
     # entries, found where ldd resolves them on this system), each with a version floor, as
