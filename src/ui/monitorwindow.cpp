@@ -46,6 +46,31 @@ QString statsText(const TrafficStats& s)
         .arg(s.noReply);
 }
 
+// The statistics line may wrap only between its terms, never inside one ("CRC错 / 误"): within
+// a term every character is held to the next by U+2060 WORD JOINER, and the space before its
+// number is a no-break space. The ideographic spaces between the terms stay break points.
+QString unbreakableTerms(const QString& line)
+{
+    QString out;
+    const QStringList terms = line.split(QChar(0x3000));
+    for (qsizetype t = 0; t < terms.size(); ++t) {
+        if (t > 0)
+            out += QChar(0x3000);
+        for (qsizetype i = 0; i < terms[t].size(); ++i) {
+            if (i > 0)
+                out += QChar(0x2060);
+            out += terms[t][i] == QLatin1Char(' ') ? QChar(0x00A0) : terms[t][i];
+        }
+    }
+    return out;
+}
+
+// The line as words again, for the clipboard.
+QString plainTerms(QString shown)
+{
+    return shown.remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' '));
+}
+
 QPushButton* addButton(QHBoxLayout* row, const QString& text, const char* name)
 {
     auto* button = new QPushButton(text);
@@ -122,7 +147,7 @@ MonitorWindow::MonitorWindow(MonitorFeed& feed, QWidget* parent) : QWidget(paren
     m_stats->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* copyStats = new QAction(QStringLiteral("复制统计"), m_stats);
     connect(copyStats, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(m_stats->text()); });
+            [this] { QGuiApplication::clipboard()->setText(plainTerms(m_stats->text())); });
     m_stats->addAction(copyStats);
     // Its width does not hold the window's narrowest size, and a new count needs no new layout.
     m_stats->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -253,7 +278,7 @@ void MonitorWindow::updateStats()
 {
     if (!isVisible())
         return;
-    m_stats->setText(statsText(m_feed.stats()));
+    m_stats->setText(unbreakableTerms(statsText(m_feed.stats())));
     m_statsLine->fit();
 }
 

@@ -83,6 +83,12 @@ MonitorWindow& openMonitor(WindowRig& rig)
     return monitor;
 }
 
+// The statistics line as words: the joiners that keep each term on one line taken out.
+QString statsWords(const QLabel* label)
+{
+    return label->text().remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' '));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TrafficStats)
@@ -161,7 +167,7 @@ private slots:
             1 + n * each.requests, 1 + n * each.goodReplies,      n * each.crcErrors,
             n * each.exceptions,   n * each.wrongStationOrLength, n * each.noReply};
         QCOMPARE(feed.stats(), expected);
-        QTRY_COMPARE(monitor.findChild<QLabel*>(QStringLiteral("lblTrafficStats"))->text(),
+        QTRY_COMPARE(statsWords(monitor.findChild<QLabel*>(QStringLiteral("lblTrafficStats"))),
                      statsLine(expected));
 
         // The rows that wait for the view's next batch are shown now.
@@ -310,7 +316,7 @@ private slots:
 
         // Everything on screen before the picture: the last rows and the statistics line.
         rig.window().monitorFeed().model().publish();
-        QTRY_COMPARE(monitor.findChild<QLabel*>(QStringLiteral("lblTrafficStats"))->text(),
+        QTRY_COMPARE(statsWords(monitor.findChild<QLabel*>(QStringLiteral("lblTrafficStats"))),
                      statsLine(feed.stats()));
         monitor.view()->scrollToBottom();
         const QPixmap left = rig.window().grab();

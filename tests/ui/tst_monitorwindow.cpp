@@ -20,9 +20,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 #include <memory>
@@ -55,6 +57,12 @@ QStringList fileLines(const QString& path, QByteArray* raw = nullptr)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     return lines;
+}
+
+// The statistics line as words: the joiners that keep each term on one line taken out.
+QString statsWords(const QLabel* label)
+{
+    return label->text().remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' '));
 }
 
 } // namespace
@@ -113,6 +121,34 @@ private slots:
         m_dir.reset();
     }
 
+    // The statistics line wraps between its terms only: no width of the window may split
+    // "CRC错误" or part a term from its number. Every place Qt's line breaking may break the
+    // shown text is the start of a term.
+    void shouldWrapTheStatisticsOnlyBetweenTerms()
+    {
+        m_window->openMonitor();
+        poll();
+        QTRY_COMPARE(stats().goodReplies, std::uint64_t(1));
+        const QString shown = inMonitor<QLabel>("lblTrafficStats")->text();
+        const QStringList terms =
+            statsWords(inMonitor<QLabel>("lblTrafficStats")).split(QChar(0x3000));
+        QCOMPARE(terms.size(), qsizetype(6));
+        QCOMPARE(terms[2], QStringLiteral("CRC错误 0"));
+        QSet<qsizetype> termStarts;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (shown[i] == QChar(0x3000))
+                termStarts << i + 1;
+        }
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+        int found = 0;
+        for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < shown.size();
+             at = breaks.toNextBoundary()) {
+            QVERIFY2(termStarts.contains(at), qPrintable(shown.left(at) + " | " + shown.mid(at)));
+            ++found;
+        }
+        QCOMPARE(found, 5); // between each two of the six terms
+    }
+
     void shouldCountFromStartAndKeepRowsOnlyWhileOpen()
     {
         poll();
@@ -139,7 +175,7 @@ private slots:
                     .endsWith(QStringLiteral("值：水分25.00%，温度21.50℃")));
         const QString counted =
             QStringLiteral("请求 3　正常应答 3　CRC错误 0　异常应答 0　站号或长度不符 0　无应答 0");
-        QCOMPARE(inMonitor<QLabel>("lblTrafficStats")->text(), counted);
+        QCOMPARE(statsWords(inMonitor<QLabel>("lblTrafficStats")), counted);
         // The line's menu copies it.
         const QList<QAction*> menu = inMonitor<QLabel>("lblTrafficStats")->actions();
         QCOMPARE(menu.size(), 1);
@@ -170,8 +206,7 @@ private slots:
         QTRY_COMPARE(stats().goodReplies, std::uint64_t(3));
         // Counted, but the view stands still.
         QCOMPARE(rows(), 4);
-        QTRY_VERIFY(inMonitor<QLabel>("lblTrafficStats")
-                        ->text()
+        QTRY_VERIFY(statsWords(inMonitor<QLabel>("lblTrafficStats"))
                         .startsWith(QStringLiteral("请求 3　正常应答 3")));
         QTest::mouseClick(inMonitor<QPushButton>("cmdPause"), Qt::LeftButton);
         QCOMPARE(rows(), 6);
@@ -214,7 +249,7 @@ private slots:
         QCOMPARE(stats().requests, std::uint64_t(4));
         QTest::mouseClick(inMonitor<QPushButton>("cmdResetStats"), Qt::LeftButton);
         QCOMPARE(stats(), TrafficStats{});
-        QCOMPARE(inMonitor<QLabel>("lblTrafficStats")->text(),
+        QCOMPARE(statsWords(inMonitor<QLabel>("lblTrafficStats")),
                  QStringLiteral(
                      "请求 0　正常应答 0　CRC错误 0　异常应答 0　站号或长度不符 0　无应答 0"));
     }
