@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,19 +89,32 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("b.log"))));
     }
 
-    // `--traffic-log /dev/stdout | head -3` used to end the tool with SIGPIPE once head exited.
+    // `--traffic-log /dev/stdout | head -3` used to end the tool with SIGPIPE once head exited,
+    // and a FIFO nobody reads held the start in open() before any window came.
+    void shouldRefuseALogOnAPipeAndIgnoreSigpipe_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::newRow("/dev/stdout, a pipe to this test") << "/dev/stdout";
+        QTest::newRow("a FIFO nobody reads") << "fifo";
+    }
     void shouldRefuseALogOnAPipeAndIgnoreSigpipe()
     {
+        QFETCH(QString, log);
         QTemporaryDir dir;
+        if (log == "fifo") {
+            log = dir.filePath(QStringLiteral("traffic.log"));
+            QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+        }
         QProcess tool;
         tool.setWorkingDirectory(dir.path());
         tool.setProcessEnvironment(environment(dir, true));
         // Its standard output is a pipe to this test.
-        tool.start(toolIn(dir), {QStringLiteral("--traffic-log"), QStringLiteral("/dev/stdout")});
+        tool.start(toolIn(dir), {QStringLiteral("--traffic-log"), log});
         QVERIFY(tool.waitForStarted(30000));
         QString err;
-        const QString refusal = QStringLiteral("无法打开通信日志文件 /dev/stdout（不是普通文件，"
-                                               "管道和设备不能写入），本次运行不写日志。");
+        const QString refusal =
+            QStringLiteral("无法打开通信日志文件 ") + log +
+            QStringLiteral("（不是普通文件，管道和设备不能写入），本次运行不写日志。");
         QDeadlineTimer deadline(30000);
         while (!err.contains(refusal) && !deadline.hasExpired() &&
                tool.state() == QProcess::Running) {

@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 using reference::Bytes;
 using reference::withCrc;
 
@@ -430,6 +432,48 @@ private slots:
                     QVERIFY2(!r.explanation(qsizetype(i)).contains("站号"),
                              qPrintable(r.explanation(qsizetype(i))));
             }
+        }
+    }
+
+    // Whatever a reply with a wrong CRC holds (the right shape with any data, another station,
+    // an exception, extra bytes), it is counted as a CRC error and its explanation starts with
+    // the CRC (received and computed); it is never called 与请求相符. 300 frames, a fixed seed.
+    void shouldNeverCallACorruptReplyAMatch()
+    {
+        std::mt19937 random(20270102);
+        const auto byte = [&random] { return std::uint8_t(random() & 0xFF); };
+        for (int n = 0; n < 300; ++n) {
+            Bytes body;
+            switch (n % 4) {
+            case 0: // the shape asked for, any values
+                body = {1, 3, 4, byte(), byte(), byte(), byte()};
+                break;
+            case 1: // another station
+                body = {std::uint8_t(2 + random() % 240), 3, 4, byte(), byte(), byte(), byte()};
+                break;
+            case 2: // an exception
+                body = {1, 0x83, std::uint8_t(1 + random() % 4)};
+                break;
+            default: // longer than any reply to the request
+                body = {1, 3, 4, byte(), byte(), byte(), byte(), byte(), byte()};
+                break;
+            }
+            const Bytes right = withCrc(body);
+            Bytes wrong = right;
+            wrong[wrong.size() - 1 - random() % 2] ^= std::uint8_t(1 + random() % 255);
+            const Run r = run({send(0, kPoll), receive(12 * kMs, wrong)});
+            const QString tag = QString::number(n) + ": " + crcText(wrong);
+            QVERIFY2(r.rows.size() == 2, qPrintable(tag));
+            QVERIFY2(r.rows[1].verdict == Verdict::CrcError, qPrintable(tag));
+            QVERIFY2(r.stats == stats(1, 0, 1, 0, 0, 0), qPrintable(tag));
+            const QString text = r.explanation(1);
+            // A frame too long is explained by the reply it starts with, whose CRC is inside it.
+            const QString lead = n % 4 == 3 ? QString("CRC-16错误")
+                                            : "CRC-16错误：收到 " + crcText(wrong) + "，计算应为 " +
+                                                  crcText(right) + "；";
+            QVERIFY2(text.startsWith(lead), qPrintable(tag + " " + text));
+            QVERIFY2(!text.contains("与请求相符"), qPrintable(tag + " " + text));
+            QVERIFY2(!text.contains("值："), qPrintable(tag + " " + text));
         }
     }
 
