@@ -8,6 +8,9 @@ SearchEngine::SearchEngine(SearchPlan plan) : m_plan(std::move(plan))
     assert(planError(m_plan).empty());
     for (std::int32_t rate : m_plan.rates)
         m_planned.push_back(SearchProbe::addressRead(rate));
+    // A scan that runs anyway is planned, and counted in the progress, from the start.
+    if (m_plan.scanStations)
+        planStationScan();
 }
 
 SearchStep SearchEngine::step(SearchMicros now)
@@ -130,7 +133,7 @@ SearchProgress SearchEngine::progress(SearchMicros now) const
         p.left += m_sent ? std::max<SearchMicros>(0, m_deadline - now)
                          : probeWait(*m_current, m_plan.allowanceMs);
     }
-    // Before stage 2 is planned its probes are not counted: it may not run at all.
+    // A scan that only a garbled address read starts is not counted before it is planned.
     if (m_finished)
         p.left = 0;
     return p;

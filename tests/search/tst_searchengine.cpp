@@ -100,6 +100,8 @@ struct Chunk
     Bytes bytes;
 };
 
+constexpr std::int64_t kTickUs = 10000;
+
 // Runs a search to its end over the devices; `onStep` may cancel.
 struct Run
 {
@@ -159,7 +161,9 @@ Run drive(SearchEngine& engine, const Devices& devices,
             auto next =
                 std::min_element(pending.begin(), pending.end(),
                                  [](const Chunk& a, const Chunk& b) { return a.at < b.at; });
-            if (next != pending.end() && next->at <= s.until) {
+            // The driver also wakes every 10 ms, as a window does for its progress bar.
+            const std::int64_t wake = std::min(s.until, now + kTickUs);
+            if (next != pending.end() && next->at <= wake) {
                 now = std::max(now, next->at);
                 const Bytes bytes = next->bytes;
                 pending.erase(next);
@@ -167,7 +171,7 @@ Run drive(SearchEngine& engine, const Devices& devices,
                 if (!run.lastHeard.empty())
                     run.lastHeard.back() = now;
             } else {
-                now = s.until;
+                now = wake;
             }
             break;
         }
@@ -256,9 +260,10 @@ private slots:
             << Rows{"9600 2 地址应答 25.34/21.50", "4800 30 地址应答 10.00/5.00"} << 6;
         QTest::newRow("a sensor at a rate not chosen stays unfound")
             << plan({9600, 4800}) << Devices{{19200, 1}} << Rows{} << 2;
-        QTest::newRow("scan of 248-255 and 0 when asked: a sensor at 249")
+        QTest::newRow("scan of 248-255 when asked: 249 found, and its answer to 250 does not fit")
             << plan({9600}, true, 248, 255) << Devices{{9600, 249}}
-            << Rows{"9600 249 地址应答", "9600 249 测量应答 25.34/21.50"} << 1 + 8;
+            << Rows{"9600 249 地址应答", "9600 249 测量应答 25.34/21.50", "9600 249 应答不符"}
+            << 1 + 8;
     }
     void findsWhatIsOnTheLine()
     {
@@ -372,7 +377,7 @@ private slots:
         QCOMPARE(run.end, cancelledAt);
         QVERIFY(engine.cancelled());
         QVERIFY(engine.finished());
-        QVERIFY(run.end - run.sent.back().at < 117709);
+        QVERIFY(run.end - run.sent.back().at <= kTickUs);
     }
 
     // Progress names the probe under way; the time left starts at the sum of the planned waits,
