@@ -2,6 +2,7 @@
 // master cannot see (the station-250 read, the address change, silence, every fault switch),
 // the link, the port closed and reopened, the adapter unplugged, and the pacing options.
 #include "ptyclient.h"
+#include "referenceframes.h"
 #include "simprocess.h"
 
 #include <QElapsedTimer>
@@ -56,6 +57,8 @@ private slots:
     void shouldEchoEveryRequestBeforeItsReply();
     void shouldShowRtsOnlyWhereTheLineReportsIt();
     void shouldListOptionsInHelp();
+    void shouldServeSeveralStationsOnOneLine();
+    void shouldAnswerOnlyAtItsOwnRate();
 };
 
 void TestSimLine::shouldAnswerAddressReadWithOwnStation()
@@ -333,6 +336,87 @@ void TestSimLine::shouldListOptionsInHelp()
     wrong.start(SimProcess::program(), {"--station", "0"});
     QVERIFY(wrong.waitForFinished(10000));
     QCOMPARE(wrong.exitCode(), 2);
+}
+
+namespace {
+
+QByteArray hexOf(const reference::Bytes& bytes)
+{
+    const std::string text = reference::formatHexText(bytes);
+    return QByteArray::fromStdString(text.substr(0, text.size() - 1));
+}
+
+} // namespace
+
+void TestSimLine::shouldServeSeveralStationsOnOneLine()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--station", "1,7,30", "--fixed"}));
+    PtyClient line(sim.path());
+
+    // Each station answers its own reads.
+    for (std::uint8_t st : {1, 7, 30}) {
+        QVERIFY(line.send(hexOf(reference::withCrc({st, 3, 0, 0, 0, 1}))));
+        QCOMPARE(line.receive(7), hexOf(reference::withCrc({st, 3, 2, 0x09, 0xE6})));
+    }
+    // All three answer the address read at once: a 0 bit from any of them wins on the line.
+    reference::Bytes garbled(7, 0xFF);
+    for (std::uint8_t st : {1, 7, 30}) {
+        const reference::Bytes one = reference::withCrc({st, 3, 2, 0, st});
+        for (std::size_t i = 0; i < one.size(); ++i)
+            garbled[i] &= one[i];
+    }
+    QVERIFY(line.send("FA 03 00 00 00 01 91 81"));
+    const QByteArray heard = line.receive(7);
+    QCOMPARE(heard, hexOf(garbled));
+    const reference::Bytes body(garbled.begin(), garbled.end() - 2);
+    QVERIFY2(hexOf(reference::withCrc(body)) != heard, "the overlaid reply's CRC came out right");
+
+    // Registers of their own: 7 moves to 8; 1 and 30 stay where they were.
+    QVERIFY(line.send(hexOf(reference::withCrc({7, 6, 0x0B, 0, 0, 8}))));
+    QCOMPARE(line.receive(6), hexOf(reference::withCrc({7, 6, 1, 8})));
+    QVERIFY(line.send(hexOf(reference::withCrc({7, 3, 0, 0, 0, 1}))));
+    QVERIFY(line.send(hexOf(reference::withCrc({8, 3, 0, 0, 0, 1}))));
+    QCOMPARE(line.receive(7), hexOf(reference::withCrc({8, 3, 2, 0x09, 0xE6})));
+    QVERIFY(line.send(hexOf(reference::withCrc({30, 3, 0, 0, 0, 1}))));
+    QCOMPARE(line.receive(7), hexOf(reference::withCrc({30, 3, 2, 0x09, 0xE6})));
+
+    // The control line replaces the stations; one alone answers the address read cleanly.
+    QVERIFY(sim.command("station 30"));
+    QVERIFY(line.send("FA 03 00 00 00 01 91 81"));
+    QCOMPARE(line.receive(7), hexOf(reference::withCrc({30, 3, 2, 0, 30})));
+}
+
+void TestSimLine::shouldAnswerOnlyAtItsOwnRate()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--station", "113", "--baud", "19200", "--fixed"}));
+    const QByteArray read113 = hexOf(reference::withCrc({113, 3, 0, 0, 0, 1}));
+    const QByteArray reply113 = hexOf(reference::withCrc({113, 3, 2, 0x09, 0xE6}));
+    {
+        PtyClient slow(sim.path(), B9600);
+        QVERIFY(slow.send(read113));
+        QCOMPARE(slow.receive(7, 300), QByteArray());
+    }
+    {
+        PtyClient right(sim.path(), B19200);
+        QVERIFY(right.send(read113));
+        QCOMPARE(right.receive(7), reply113);
+    }
+    QVERIFY(sim.command("baud 4800"));
+    {
+        PtyClient nowWrong(sim.path(), B19200);
+        QVERIFY(nowWrong.send(read113));
+        QCOMPARE(nowWrong.receive(7, 300), QByteArray());
+    }
+    QVERIFY(sim.command("baud any"));
+    {
+        PtyClient any(sim.path(), B9600);
+        QVERIFY(any.send(read113));
+        QCOMPARE(any.receive(7), reply113);
+    }
+    // Only whole frames at the right rate are counted as heard.
+    QCOMPARE(frames(sim).value(0), 2);
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)

@@ -45,7 +45,7 @@ void TestSimSettings::shouldTakeOptions()
 
     QCOMPARE(QString::fromStdString(p.error), QString());
     const Options& o = p.options;
-    QCOMPARE(o.station, 7);
+    QCOMPARE(o.stations, std::vector<int>{7});
     QCOMPARE(o.link, std::string("/tmp/x/com5"));
     QCOMPARE(o.temperature, std::optional<std::uint16_t>(65536 - 550));
     QCOMPARE(o.params[3], std::optional<std::uint16_t>(12));
@@ -55,6 +55,13 @@ void TestSimSettings::shouldTakeOptions()
     QCOMPARE(o.replyDelayMs, 25);
     QVERIFY(o.fixed && o.lineSpeed && o.addressEcho && o.echo && o.log && !o.control);
     QVERIFY(!parse({}).options.echo);
+    QCOMPARE(parse({}).options.stations, std::vector<int>{1});
+    QVERIFY(!parse({}).options.baud);
+
+    const ParsedOptions bus = parse({"--station", "1,7,30", "--baud=19200"});
+    QCOMPARE(QString::fromStdString(bus.error), QString());
+    QCOMPARE(bus.options.stations, (std::vector<int>{1, 7, 30}));
+    QCOMPARE(bus.options.baud, std::optional<int>(19200));
 }
 
 void TestSimSettings::shouldRefuseOption_data()
@@ -73,7 +80,12 @@ void TestSimSettings::shouldRefuseOption_data()
     QTest::newRow("flag with a value") << QStringList{"--fixed=1"};
     QTest::newRow("echo with a value") << QStringList{"--echo=on"};
     QTest::newRow("version with a value") << QStringList{"--version=2"};
-    QTest::newRow("unknown option") << QStringList{"--baud", "9600"};
+    QTest::newRow("unknown option") << QStringList{"--parity", "even"};
+    QTest::newRow("station twice in a list") << QStringList{"--station", "1,7,1"};
+    QTest::newRow("station list ending in a comma") << QStringList{"--station", "1,7,"};
+    QTest::newRow("station list with 256") << QStringList{"--station", "3,256"};
+    QTest::newRow("baud 9601") << QStringList{"--baud", "9601"};
+    QTest::newRow("baud without value") << QStringList{"--baud"};
 }
 
 void TestSimSettings::shouldRefuseOption()
@@ -94,6 +106,11 @@ void TestSimSettings::shouldParseControlLine_data()
     QTest::newRow("fault none, CR LF") << "fault none\r" << true << Kind::Fault << 0;
     QTest::newRow("set 1 -26") << "set 1 -26" << true << Kind::Set << 65510;
     QTest::newRow("station 35") << "  station   35 " << true << Kind::Station << 35;
+    QTest::newRow("station 113,7") << "station 113,7" << true << Kind::Station << 113;
+    QTest::newRow("station 7,7") << "station 7,7" << false << Kind::Empty << 0;
+    QTest::newRow("baud 4800") << "baud 4800" << true << Kind::Baud << 4800;
+    QTest::newRow("baud any") << "baud any" << true << Kind::Baud << 0;
+    QTest::newRow("baud 1000") << "baud 1000" << false << Kind::Empty << 0;
     QTest::newRow("delay 100") << "delay 100" << true << Kind::Delay << 100;
     QTest::newRow("address-echo on") << "address-echo on" << true << Kind::AddressEcho << 0;
     QTest::newRow("plug") << "plug" << true << Kind::Plug << 0;
@@ -123,9 +140,12 @@ void TestSimSettings::shouldParseControlLine()
 
     QCOMPARE(c.error.empty(), accepted);
     QCOMPARE(c.kind, kind);
-    if (kind == ControlCommand::Kind::Set || kind == ControlCommand::Kind::Station ||
-        kind == ControlCommand::Kind::Delay)
+    if (kind == ControlCommand::Kind::Set || kind == ControlCommand::Kind::Delay)
         QCOMPARE(int(c.value), value);
+    if (kind == ControlCommand::Kind::Station)
+        QCOMPARE(c.stations.front(), value);
+    if (kind == ControlCommand::Kind::Baud)
+        QCOMPARE(c.baud, value);
     if (kind == ControlCommand::Kind::Echo)
         QCOMPARE(int(c.on), value);
 }

@@ -56,11 +56,17 @@ ControlCommand parseControl(std::string_view line)
         c.reg = static_cast<std::size_t>(*reg);
         c.value = static_cast<std::uint16_t>(*value < 0 ? *value + 65536 : *value);
     } else if (verb == "station" && arity(1)) {
-        const auto n = parseInteger(w[1], 1, 255);
-        if (!n)
-            return refused("station needs 1..255");
+        const auto list = parseStationList(w[1]);
+        if (!list)
+            return refused("station needs addresses 1..255, comma-separated, each once");
         c.kind = Kind::Station;
-        c.value = static_cast<std::uint16_t>(*n);
+        c.stations = *list;
+    } else if (verb == "baud" && arity(1)) {
+        const auto baud = w[1] == "any" ? std::optional<int>(0) : parseBaud(w[1]);
+        if (!baud)
+            return refused("baud needs a rate (1200 .. 115200) or any");
+        c.kind = Kind::Baud;
+        c.baud = *baud;
     } else if (verb == "delay" && arity(1)) {
         const auto ms = parseInteger(w[1], 0, 60000);
         if (!ms)

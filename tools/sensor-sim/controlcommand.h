@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ControlCommand
 {
@@ -16,6 +17,7 @@ struct ControlCommand
         Fault,
         Set,
         Station,
+        Baud,
         Delay,
         AddressEcho,
         Echo,
@@ -28,10 +30,12 @@ struct ControlCommand
 
     Kind kind = Kind::Empty;
     Fault fault = Fault::None;
-    std::size_t reg = 0;     // Set
-    std::uint16_t value = 0; // Set: the pattern; Station, Delay: the number
-    bool on = false;         // AddressEcho, Echo
-    std::string error;       // not empty: the line was refused
+    std::size_t reg = 0;       // Set
+    std::uint16_t value = 0;   // Set: the pattern; Station, Delay: the number
+    bool on = false;           // AddressEcho, Echo
+    std::vector<int> stations; // Station
+    int baud = 0;              // Baud: the rate, 0 for any
+    std::string error;         // not empty: the line was refused
 };
 
 ControlCommand parseControl(std::string_view line);

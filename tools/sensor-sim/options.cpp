@@ -1,6 +1,8 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -14,6 +16,30 @@ std::optional<std::uint16_t> parseRegister(std::string_view text)
 }
 
 } // namespace
+
+std::optional<std::vector<int>> parseStationList(std::string_view text)
+{
+    std::vector<int> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const auto n = parseInteger(text.substr(from, comma - from), 1, 255);
+        if (!n || std::find(out.begin(), out.end(), *n) != out.end())
+            return std::nullopt;
+        out.push_back(static_cast<int>(*n));
+        from = comma + 1;
+    }
+    return out;
+}
+
+std::optional<int> parseBaud(std::string_view text)
+{
+    const auto n = parseInteger(text, 1200, 115200);
+    constexpr int kRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
+    if (!n || std::find(std::begin(kRates), std::end(kRates), *n) == std::end(kRates))
+        return std::nullopt;
+    return static_cast<int>(*n);
+}
 
 std::optional<long> parseInteger(std::string_view text, long lo, long hi)
 {
@@ -60,10 +86,16 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             o.version = true;
         } else if (name == "--station") {
             const auto v = value();
-            const auto n = v ? parseInteger(*v, 1, 255) : std::nullopt;
-            if (!n)
-                return refuse("needs a station address 1..255");
-            o.station = static_cast<int>(*n);
+            const auto list = v ? parseStationList(*v) : std::nullopt;
+            if (!list)
+                return refuse("needs station addresses 1..255, comma-separated, each once");
+            o.stations = *list;
+        } else if (name == "--baud") {
+            const auto v = value();
+            const auto baud = v ? parseBaud(*v) : std::nullopt;
+            if (!baud)
+                return refuse("needs a rate: 1200 2400 4800 9600 14400 19200 38400 57600 115200");
+            o.baud = *baud;
         } else if (name == "--link") {
             const auto v = value();
             if (!v || v->empty())
@@ -130,7 +162,12 @@ std::string usageText()
 A simulated QX7719K sensor: a Modbus RTU slave on a pseudo-terminal. The first line on stdout
 is the slave's path; point the tool (or any Modbus master) at it.
 
-  --station N          station address, 1..255 (default 1)
+  --station N[,M...]   station address, 1..255 (default 1); several, comma-separated, put
+                       several sensors on the line, each with registers of its own; when
+                       more than one answers (the address read to 250) their replies are
+                       overlaid bit by bit and the CRC comes out wrong, as on a real bus
+  --baud RATE          hear and answer only when the master has set RATE on the port; at
+                       any other rate stay silent (by default any rate is heard)
   --link PATH          also make PATH a symbolic link to the slave (e.g. DIR/com5, which the
                        tool opens as COM5); a stale link is replaced, the link removed on exit
   --moisture X100      moisture register, hundredths of a percent (default 2534 = 25.34 %)
@@ -155,8 +192,11 @@ is the slave's path; point the tool (or any Modbus master) at it.
   --control            read commands from stdin, one a line; each is answered by "ok" or by
                        a line starting with "error":
                          fault NAME | fault none      switch the fault
-                         set REG VALUE                set register 0..8; it stops moving
-                         station N                    change the station address
+                         set REG VALUE                set register 0..8 on every station;
+                                                      it stops moving
+                         station N[,M...]             change the stations (one that stays
+                                                      keeps its registers)
+                         baud RATE | baud any         change the rate it listens at
                          delay MS                     change the reply delay
                          address-echo on|off          choose the address-change reply
                          echo on|off                  switch the echo of every byte heard

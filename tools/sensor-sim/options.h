@@ -11,10 +11,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Options
 {
-    int station = 1;
+    std::vector<int> stations{1};          // each answers with registers of its own
+    std::optional<int> baud;               // the only rate it hears and answers at; any when unset
     std::string link;                      // a symbolic link to the slave, or none
     std::optional<std::uint16_t> moisture; // register patterns, x100
     std::optional<std::uint16_t> temperature;
@@ -45,6 +47,10 @@ std::string usageText();
 
 // The --version line: the program's name and version.
 std::string versionText();
+// "1,7,30": distinct stations 1..255, at least one; nothing when malformed.
+std::optional<std::vector<int>> parseStationList(std::string_view text);
+// One of the rates a serial line can be set to, 1200..115200.
+std::optional<int> parseBaud(std::string_view text);
 
 // A whole decimal integer within [lo, hi], nothing else.
 std::optional<long> parseInteger(std::string_view text, long lo, long hi);

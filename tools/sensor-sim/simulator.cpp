@@ -68,14 +68,12 @@ RegisterTable initialTable(const Options& o)
 } // namespace
 
 Simulator::Simulator(const Options& options)
-    : m_options(options), m_table(initialTable(options)), m_live(m_table), m_responder(m_table),
-      m_replyDelay(options.replyDelayMs), m_controlOpen(options.control), m_echo(options.echo)
+    : m_options(options), m_stations(options.stations, initialTable(options), options.fixed),
+      m_baud(options.baud.value_or(0)), m_replyDelay(options.replyDelayMs),
+      m_controlOpen(options.control), m_echo(options.echo)
 {
-    m_responder.setStation(static_cast<std::uint8_t>(options.station));
-    m_responder.setFault(options.fault);
-    m_responder.setAddressEcho(options.addressEcho);
-    if (options.fixed)
-        m_live.pinAll();
+    m_stations.setFault(options.fault);
+    m_stations.setAddressEcho(options.addressEcho);
     m_port.setLink(options.link);
 }
 
@@ -154,6 +152,13 @@ void Simulator::readLine(Clock::time_point now)
             log("tx", echo, "echo");
     }
     const LineRate rate = m_port.rate();
+    if (m_baud != 0 && rate.baud != m_baud) {
+        // Bytes sent at another rate reach a receiver as noise it cannot frame.
+        log("rx", std::vector<std::uint8_t>(buf, buf + n),
+            "heard at " + std::to_string(rate.baud) + " baud, listening at " +
+                std::to_string(m_baud));
+        return;
+    }
     m_assembler.setSilence(silenceFor(rate.baud, rate.bitsPerChar));
     for (const Cut& cut : m_assembler.push({buf, static_cast<std::size_t>(n)}, now))
         handle(cut, now);
@@ -167,8 +172,8 @@ void Simulator::handle(const Cut& cut, Clock::time_point now)
         return;
     }
     ++m_received;
-    m_live.apply(m_table, std::chrono::duration<double>(now - m_start).count());
-    const Reply reply = m_responder.respond(cut.bytes);
+    const Reply reply =
+        m_stations.respond(cut.bytes, std::chrono::duration<double>(now - m_start).count());
     log("rx", cut.bytes, reply.ignored ? reply.ignored : "");
     if (reply.chunks.empty())
         return;
@@ -249,20 +254,22 @@ void Simulator::execute(const ControlCommand& c)
     case Kind::Empty:
         return;
     case Kind::Fault:
-        m_responder.setFault(c.fault);
+        m_stations.setFault(c.fault);
         break;
     case Kind::Set:
-        m_table.setValue(c.reg, c.value);
-        m_live.pin(c.reg);
+        m_stations.setValue(c.reg, c.value);
         break;
     case Kind::Station:
-        m_responder.setStation(static_cast<std::uint8_t>(c.value));
+        m_stations.setStations(c.stations);
+        break;
+    case Kind::Baud:
+        m_baud = c.baud;
         break;
     case Kind::Delay:
         m_replyDelay = std::chrono::milliseconds(c.value);
         break;
     case Kind::AddressEcho:
-        m_responder.setAddressEcho(c.on);
+        m_stations.setAddressEcho(c.on);
         break;
     case Kind::Echo:
         m_echo = c.on;

@@ -10,6 +10,7 @@
 #include "ptyport.h"
 #include "registertable.h"
 #include "responder.h"
+#include "stationset.h"
 
 #include <chrono>
 #include <cstdint>
@@ -47,9 +48,8 @@ private:
              std::string_view note = {}) const;
 
     Options m_options;
-    RegisterTable m_table;
-    LiveValues m_live;
-    Responder m_responder;
+    StationSet m_stations;
+    int m_baud = 0; // the only rate heard; 0 for any
     FrameAssembler m_assembler;
     PtyPort m_port;
     std::deque<Outgoing> m_outgoing;
