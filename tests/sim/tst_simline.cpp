@@ -417,6 +417,21 @@ void TestSimLine::shouldAnswerOnlyAtItsOwnRate()
     }
     // Only whole frames at the right rate are counted as heard.
     QCOMPARE(frames(sim).value(0), 2);
+
+    // A rate a station: each answers only at its own.
+    SimProcess two;
+    QVERIFY(two.start({"--station", "2,30", "--baud", "9600,4800", "--fixed"}));
+    for (const auto& [speed, station] : {std::pair{B9600, 2}, std::pair{B4800, 30}}) {
+        PtyClient line(two.path(), speed);
+        QVERIFY(line.send("FA 03 00 00 00 01 91 81"));
+        const auto st = static_cast<std::uint8_t>(station);
+        QCOMPARE(line.receive(7), hexOf(reference::withCrc({st, 3, 2, 0, st})));
+    }
+    {
+        PtyClient neither(two.path(), B19200);
+        QVERIFY(neither.send("FA 03 00 00 00 01 91 81"));
+        QCOMPARE(neither.receive(7, 300), QByteArray());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)

@@ -56,12 +56,16 @@ void TestSimSettings::shouldTakeOptions()
     QVERIFY(o.fixed && o.lineSpeed && o.addressEcho && o.echo && o.log && !o.control);
     QVERIFY(!parse({}).options.echo);
     QCOMPARE(parse({}).options.stations, std::vector<int>{1});
-    QVERIFY(!parse({}).options.baud);
+    QVERIFY(parse({}).options.bauds.empty());
 
     const ParsedOptions bus = parse({"--station", "1,7,30", "--baud=19200"});
     QCOMPARE(QString::fromStdString(bus.error), QString());
     QCOMPARE(bus.options.stations, (std::vector<int>{1, 7, 30}));
-    QCOMPARE(bus.options.baud, std::optional<int>(19200));
+    QCOMPARE(bus.options.bauds, std::vector<int>{19200});
+
+    const ParsedOptions twoRates = parse({"--station", "2,30", "--baud", "9600,4800"});
+    QCOMPARE(QString::fromStdString(twoRates.error), QString());
+    QCOMPARE(twoRates.options.bauds, (std::vector<int>{9600, 4800}));
 }
 
 void TestSimSettings::shouldRefuseOption_data()
@@ -86,6 +90,8 @@ void TestSimSettings::shouldRefuseOption_data()
     QTest::newRow("station list with 256") << QStringList{"--station", "3,256"};
     QTest::newRow("baud 9601") << QStringList{"--baud", "9601"};
     QTest::newRow("baud without value") << QStringList{"--baud"};
+    QTest::newRow("three rates for two stations")
+        << QStringList{"--station", "1,2", "--baud", "9600,4800,19200"};
 }
 
 void TestSimSettings::shouldRefuseOption()
@@ -145,7 +151,7 @@ void TestSimSettings::shouldParseControlLine()
     if (kind == ControlCommand::Kind::Station)
         QCOMPARE(c.stations.front(), value);
     if (kind == ControlCommand::Kind::Baud)
-        QCOMPARE(c.baud, value);
+        QCOMPARE(c.bauds.empty() ? 0 : c.bauds.front(), value);
     if (kind == ControlCommand::Kind::Echo)
         QCOMPARE(int(c.on), value);
 }

@@ -62,11 +62,12 @@ ControlCommand parseControl(std::string_view line)
         c.kind = Kind::Station;
         c.stations = *list;
     } else if (verb == "baud" && arity(1)) {
-        const auto baud = w[1] == "any" ? std::optional<int>(0) : parseBaud(w[1]);
-        if (!baud)
-            return refused("baud needs a rate (1200 .. 115200) or any");
+        const auto bauds =
+            w[1] == "any" ? std::optional<std::vector<int>>(std::vector<int>{}) : parseBauds(w[1]);
+        if (!bauds)
+            return refused("baud needs rates (1200 .. 115200, comma-separated) or any");
         c.kind = Kind::Baud;
-        c.baud = *baud;
+        c.bauds = *bauds;
     } else if (verb == "delay" && arity(1)) {
         const auto ms = parseInteger(w[1], 0, 60000);
         if (!ms)

@@ -34,7 +34,7 @@ struct ControlCommand
     std::uint16_t value = 0;   // Set: the pattern; Station, Delay: the number
     bool on = false;           // AddressEcho, Echo
     std::vector<int> stations; // Station
-    int baud = 0;              // Baud: the rate, 0 for any
+    std::vector<int> bauds;    // Baud: the rates, none for any
     std::string error;         // not empty: the line was refused
 };
 

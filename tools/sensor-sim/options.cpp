@@ -32,13 +32,20 @@ std::optional<std::vector<int>> parseStationList(std::string_view text)
     return out;
 }
 
-std::optional<int> parseBaud(std::string_view text)
+std::optional<std::vector<int>> parseBauds(std::string_view text)
 {
-    const auto n = parseInteger(text, 1200, 115200);
     constexpr int kRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
-    if (!n || std::find(std::begin(kRates), std::end(kRates), *n) == std::end(kRates))
-        return std::nullopt;
-    return static_cast<int>(*n);
+    std::vector<int> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const auto n = parseInteger(text.substr(from, comma - from), 1200, 115200);
+        if (!n || std::find(std::begin(kRates), std::end(kRates), *n) == std::end(kRates))
+            return std::nullopt;
+        out.push_back(static_cast<int>(*n));
+        from = comma + 1;
+    }
+    return out;
 }
 
 std::optional<long> parseInteger(std::string_view text, long lo, long hi)
@@ -92,10 +99,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             o.stations = *list;
         } else if (name == "--baud") {
             const auto v = value();
-            const auto baud = v ? parseBaud(*v) : std::nullopt;
-            if (!baud)
-                return refuse("needs a rate: 1200 2400 4800 9600 14400 19200 38400 57600 115200");
-            o.baud = *baud;
+            const auto bauds = v ? parseBauds(*v) : std::nullopt;
+            if (!bauds)
+                return refuse("needs rates of 1200 2400 4800 9600 14400 19200 38400 57600 115200");
+            o.bauds = *bauds;
         } else if (name == "--link") {
             const auto v = value();
             if (!v || v->empty())
@@ -153,6 +160,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
              name == "--log" || name == "--control"))
             return refuse("takes no value");
     }
+    if (o.bauds.size() > 1 && o.bauds.size() != o.stations.size())
+        out.error = "--baud: one rate for all stations, or one for each";
     return out;
 }
 
@@ -166,8 +175,9 @@ is the slave's path; point the tool (or any Modbus master) at it.
                        several sensors on the line, each with registers of its own; when
                        more than one answers (the address read to 250) their replies are
                        overlaid bit by bit and the CRC comes out wrong, as on a real bus
-  --baud RATE          hear and answer only when the master has set RATE on the port; at
-                       any other rate stay silent (by default any rate is heard)
+  --baud RATE[,...]    hear and answer only when the master has set RATE on the port; at
+                       any other rate stay silent (by default any rate is heard); one rate
+                       for all stations, or one for each station of --station, in order
   --link PATH          also make PATH a symbolic link to the slave (e.g. DIR/com5, which the
                        tool opens as COM5); a stale link is replaced, the link removed on exit
   --moisture X100      moisture register, hundredths of a percent (default 2534 = 25.34 %)
@@ -196,7 +206,8 @@ is the slave's path; point the tool (or any Modbus master) at it.
                                                       it stops moving
                          station N[,M...]             change the stations (one that stays
                                                       keeps its registers)
-                         baud RATE | baud any         change the rate it listens at
+                         baud RATE[,...] | baud any   change the rates it listens at (one
+                                                      for all, or one a station)
                          delay MS                     change the reply delay
                          address-echo on|off          choose the address-change reply
                          echo on|off                  switch the echo of every byte heard

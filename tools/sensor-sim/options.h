@@ -15,8 +15,9 @@
 
 struct Options
 {
-    std::vector<int> stations{1};          // each answers with registers of its own
-    std::optional<int> baud;               // the only rate it hears and answers at; any when unset
+    std::vector<int> stations{1}; // each answers with registers of its own
+    // The rate each station hears and answers at: one for all, or one a station; any when empty.
+    std::vector<int> bauds;
     std::string link;                      // a symbolic link to the slave, or none
     std::optional<std::uint16_t> moisture; // register patterns, x100
     std::optional<std::uint16_t> temperature;
@@ -50,7 +51,7 @@ std::string versionText();
 // "1,7,30": distinct stations 1..255, at least one; nothing when malformed.
 std::optional<std::vector<int>> parseStationList(std::string_view text);
 // One of the rates a serial line can be set to, 1200..115200.
-std::optional<int> parseBaud(std::string_view text);
+std::optional<std::vector<int>> parseBauds(std::string_view text);
 
 // A whole decimal integer within [lo, hi], nothing else.
 std::optional<long> parseInteger(std::string_view text, long lo, long hi);

@@ -69,9 +69,9 @@ RegisterTable initialTable(const Options& o)
 
 Simulator::Simulator(const Options& options)
     : m_options(options), m_stations(options.stations, initialTable(options), options.fixed),
-      m_baud(options.baud.value_or(0)), m_replyDelay(options.replyDelayMs),
-      m_controlOpen(options.control), m_echo(options.echo)
+      m_replyDelay(options.replyDelayMs), m_controlOpen(options.control), m_echo(options.echo)
 {
+    m_stations.setBauds(options.bauds);
     m_stations.setFault(options.fault);
     m_stations.setAddressEcho(options.addressEcho);
     m_port.setLink(options.link);
@@ -152,11 +152,10 @@ void Simulator::readLine(Clock::time_point now)
             log("tx", echo, "echo");
     }
     const LineRate rate = m_port.rate();
-    if (m_baud != 0 && rate.baud != m_baud) {
+    if (!m_stations.anyHears(rate.baud)) {
         // Bytes sent at another rate reach a receiver as noise it cannot frame.
         log("rx", std::vector<std::uint8_t>(buf, buf + n),
-            "heard at " + std::to_string(rate.baud) + " baud, listening at " +
-                std::to_string(m_baud));
+            "heard at " + std::to_string(rate.baud) + " baud: no station listens at that rate");
         return;
     }
     m_assembler.setSilence(silenceFor(rate.baud, rate.bitsPerChar));
@@ -172,8 +171,8 @@ void Simulator::handle(const Cut& cut, Clock::time_point now)
         return;
     }
     ++m_received;
-    const Reply reply =
-        m_stations.respond(cut.bytes, std::chrono::duration<double>(now - m_start).count());
+    const Reply reply = m_stations.respond(cut.bytes, m_port.rate().baud,
+                                           std::chrono::duration<double>(now - m_start).count());
     log("rx", cut.bytes, reply.ignored ? reply.ignored : "");
     if (reply.chunks.empty())
         return;
@@ -263,7 +262,10 @@ void Simulator::execute(const ControlCommand& c)
         m_stations.setStations(c.stations);
         break;
     case Kind::Baud:
-        m_baud = c.baud;
+        if (!m_stations.setBauds(c.bauds)) {
+            say("error: one rate for all stations, or one for each");
+            return;
+        }
         break;
     case Kind::Delay:
         m_replyDelay = std::chrono::milliseconds(c.value);

@@ -49,7 +49,6 @@ private:
 
     Options m_options;
     StationSet m_stations;
-    int m_baud = 0; // the only rate heard; 0 for any
     FrameAssembler m_assembler;
     PtyPort m_port;
     std::deque<Outgoing> m_outgoing;

@@ -73,11 +73,28 @@ void StationSet::setValue(std::size_t reg, std::uint16_t value)
     }
 }
 
-Reply StationSet::respond(std::span<const std::uint8_t> frame, double seconds)
+bool StationSet::setBauds(const std::vector<int>& bauds)
+{
+    if (bauds.size() > 1 && bauds.size() != m_stations.size())
+        return false;
+    for (std::size_t i = 0; i < m_stations.size(); ++i)
+        m_stations[i]->baud = bauds.empty() ? 0 : bauds.size() == 1 ? bauds[0] : bauds[i];
+    return true;
+}
+
+bool StationSet::anyHears(int baud) const
+{
+    return std::any_of(m_stations.begin(), m_stations.end(),
+                       [&](const auto& s) { return s->baud == 0 || s->baud == baud; });
+}
+
+Reply StationSet::respond(std::span<const std::uint8_t> frame, int baud, double seconds)
 {
     std::vector<Reply> replies;
     const char* ignored = "no station";
     for (auto& s : m_stations) {
+        if (s->baud != 0 && s->baud != baud)
+            continue;
         s->live.apply(s->table, seconds);
         Reply r = s->responder.respond(frame);
         if (r.chunks.empty())

@@ -22,14 +22,19 @@ public:
     // station's starting table.
     void setStations(const std::vector<int>& stations);
     std::vector<int> stations() const;
+    // The rate each station hears: none for any, one for all, or one a station (false, nothing
+    // changed, for another count).
+    bool setBauds(const std::vector<int>& bauds);
+    // Whether any station hears a line at `baud`.
+    bool anyHears(int baud) const;
 
     void setFault(Fault fault);
     void setAddressEcho(bool on);
     // The register on every station, pinned there.
     void setValue(std::size_t reg, std::uint16_t value);
 
-    // What the line carries back after `frame`, `seconds` after the start.
-    Reply respond(std::span<const std::uint8_t> frame, double seconds);
+    // What the line carries back after `frame`, heard at `baud`, `seconds` after the start.
+    Reply respond(std::span<const std::uint8_t> frame, int baud, double seconds);
 
 private:
     struct Station
@@ -37,6 +42,7 @@ private:
         RegisterTable table;
         LiveValues live;
         Responder responder;
+        int baud = 0; // 0: hears any rate
         explicit Station(const RegisterTable& start) : table(start), live(table), responder(table)
         {
         }
