@@ -1,5 +1,7 @@
 #include "ptyport.h"
 
+#include "customrate.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -113,6 +115,8 @@ LineRate PtyPort::rate() const
         return rate;
     if (const int baud = baudOf(cfgetospeed(&t)); baud > 0)
         rate.baud = baud;
+    else if (const int other = customBaud(m_slave); other > 0)
+        rate.baud = other;
     rate.bitsPerChar =
         1 + dataBits(t.c_cflag) + ((t.c_cflag & PARENB) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
     return rate;
