@@ -103,11 +103,14 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.addOption(version);
     parser.addOption(trend);
     parser.addOption(monitor);
+    const QCommandLineOption search(QStringLiteral("search"),
+                                    QStringLiteral("启动时打开搜索设备窗口。"));
     parser.addOption(trafficLog);
+    parser.addOption(search);
     QStringList qtWithValue;
-    QStringList flags{QStringLiteral("h"),     QStringLiteral("help"),
-                      QStringLiteral("v"),     QStringLiteral("version"),
-                      QStringLiteral("trend"), QStringLiteral("monitor")};
+    QStringList flags{QStringLiteral("h"),       QStringLiteral("help"),  QStringLiteral("v"),
+                      QStringLiteral("version"), QStringLiteral("trend"), QStringLiteral("monitor"),
+                      QStringLiteral("search")};
     for (const QtOption& o : kQtOptions) {
         const QString name = QLatin1String(o.name);
         QCommandLineOption option(name, QString(),
@@ -165,6 +168,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
     }
     result.trend = parser.isSet(trend);
     result.monitor = parser.isSet(monitor);
+    result.search = parser.isSet(search);
     if (parser.isSet(trafficLog)) {
         const QStringList logs = parser.values(trafficLog);
         result.trafficLog = logs.first();

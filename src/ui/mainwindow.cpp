@@ -10,6 +10,7 @@
 #include "ui/menubar.h"
 #include "ui/monitorwindow.h"
 #include "ui/pictures.h"
+#include "ui/searchwindow.h"
 #include "ui/trendwindow.h"
 #include "ui/windowhelp.h"
 #include "ui/windowtexts.h"
@@ -90,6 +91,7 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
     layOutClientArea(size());
     m_serial.setObjectName(QStringLiteral("MSComm1"));
     connect(m_menuBar->monitorAction(), &QAction::triggered, this, [this] { openMonitor(); });
+    connect(m_menuBar->searchAction(), &QAction::triggered, this, [this] { showSearch(); });
 
     buildControls();
     applyAccessibleNames(*m_client);
@@ -112,7 +114,8 @@ TrendWindow* MainWindow::showTrend()
 
 MainWindow::~MainWindow()
 {
-    // Nothing may reach the transactions while the members go away.
+    // Nothing may reach the transactions while the members go away; a search gives the port back.
+    m_search.reset();
     m_timer->stop();
     m_serial.setOnComm({});
     m_transactions.setMeasurementObserver(nullptr);
@@ -185,33 +188,43 @@ void MainWindow::mapFields()
 void MainWindow::wireHandlers()
 {
     // The selection tracking of setUpLists was connected first, so it runs before this.
-    connect(m_portList, &QComboBox::activated, this, [this] { m_portSetup.portSelected(); });
-    connect(button("cmdCom"), &QPushButton::clicked, this, [this] { m_portSetup.save(); });
-    m_serial.setOnComm([this] { m_transactions.OnComm(); });
+    connect(m_portList, &QComboBox::activated, this, [this] {
+        stopSearch();
+        m_portSetup.portSelected();
+    });
+    connect(button("cmdCom"), &QPushButton::clicked, this, [this] {
+        stopSearch();
+        m_portSetup.save();
+    });
+    givePortBack();
 
     connect(button("comDoOnce"), &QPushButton::clicked, this,
-            [this] { m_transactions.comDoOnceClick(); });
+            [this] { send(&Transactions::comDoOnceClick); });
     connect(button("cmdOneM"), &QPushButton::clicked, this,
-            [this] { m_transactions.cmdOneMClick(); });
+            [this] { send(&Transactions::cmdOneMClick); });
     connect(button("cmdStopOnce"), &QPushButton::clicked, this,
             [this] { m_transactions.cmdStopOnceClick(); });
-    connect(m_timer, &QTimer::timeout, this, [this] { m_transactions.Timer2Tick(); });
+    // Polling stops before a search starts; a tick already queued then sends nothing.
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (!m_search || !m_search->searching())
+            m_transactions.Timer2Tick();
+    });
 
     for (int i = 0; i < kParameterBoxes; ++i) {
         connect(button(indexedName("cmdREAD", i)), &QPushButton::clicked, this,
-                [this, i] { m_transactions.cmdREADClick(i); });
+                [this, i] { send(&Transactions::cmdREADClick, i); });
         connect(button(indexedName("cmdSet", i)), &QPushButton::clicked, this,
-                [this, i] { m_transactions.cmdSetClick(i); });
+                [this, i] { send(&Transactions::cmdSetClick, i); });
     }
     connect(button("cmdReadAdd"), &QPushButton::clicked, this,
-            [this] { m_transactions.cmdReadAddClick(); });
+            [this] { send(&Transactions::cmdReadAddClick); });
     connect(button("cmdChangeID"), &QPushButton::clicked, this,
-            [this] { m_transactions.cmdChangeIDClick(); });
+            [this] { send(&Transactions::cmdChangeIDClick); });
 
     connect(button("cmdRead0"), &QPushButton::clicked, this,
-            [this] { m_transactions.cmdRead0Click(); });
+            [this] { send(&Transactions::cmdRead0Click); });
     connect(button("txtRead100"), &QPushButton::clicked, this,
-            [this] { m_transactions.txtRead100Click(); });
+            [this] { send(&Transactions::txtRead100Click); });
     connect(button("cmdCatalute"), &QPushButton::clicked, this,
             [this] { m_transactions.cmdCataluteClick(); });
 }
@@ -276,6 +289,79 @@ MonitorWindow& MainWindow::openMonitor()
     m_monitor->raise();
     m_monitor->activateWindow();
     return *m_monitor;
+}
+
+SearchWindow& MainWindow::showSearch()
+{
+    if (!m_search) {
+        m_search = std::make_unique<SearchWindow>(*this);
+        m_search->setWindowIcon(windowIcon());
+        placeBeside(*m_search);
+    }
+    m_search->show();
+    m_search->raise();
+    m_search->activateWindow();
+    return *m_search;
+}
+
+bool MainWindow::searchRefuses()
+{
+    if (!m_search || !m_search->searching())
+        return false;
+    showMessage(kSearchOwnsPort);
+    return true;
+}
+
+void MainWindow::send(void (Transactions::*handler)())
+{
+    if (!searchRefuses())
+        (m_transactions.*handler)();
+}
+
+void MainWindow::send(void (Transactions::*handler)(int), int index)
+{
+    if (!searchRefuses())
+        (m_transactions.*handler)(index);
+}
+
+void MainWindow::stopSearch()
+{
+    if (m_search)
+        m_search->stop();
+}
+
+std::int32_t MainWindow::portRate() const
+{
+    return m_serial.lineSettings().baudRate;
+}
+
+bool MainWindow::takePortForSearch()
+{
+    if (!m_serial.portOpen())
+        return false;
+    // Cyclic polling stops first, as 停止 does.
+    m_transactions.cmdStopOnceClick();
+    return true;
+}
+
+void MainWindow::givePortBack()
+{
+    m_serial.setOnComm([this] { m_transactions.OnComm(); });
+}
+
+void MainWindow::useDevice(std::int32_t rate, int station)
+{
+    // The entry a user would pick, picked the way a user's click picks it.
+    const int entry = m_rateList->findText(QString::number(rate));
+    if (entry >= 0) {
+        m_rateList->setCurrentIndex(entry);
+        emit m_rateList->activated(entry);
+    }
+    // The station typed into the field: the edit's own insert, which keystrokes end in.
+    if (auto* field = qobject_cast<QLineEdit*>(control("txtStationID"))) {
+        field->selectAll();
+        field->insert(QString::number(station));
+    }
 }
 
 void MainWindow::centreOnScreen()

@@ -20,6 +20,9 @@ MenuBar::MenuBar(QWidget* parent) : QMenuBar(parent)
     m_trend->setObjectName(QStringLiteral("actTrend"));
     m_trend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
 
+    m_search = m_tools->addAction(QStringLiteral("搜索设备"));
+    m_search->setObjectName(QStringLiteral("actSearch"));
+
     m_help = addMenu(QStringLiteral("帮助(&H)"));
     m_help->setObjectName(QStringLiteral("menuHelp"));
 

@@ -1,6 +1,7 @@
 #include "ui/startoptions.h"
 
 #include "ui/mainwindow.h"
+#include "ui/searchwindow.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -53,4 +54,6 @@ void applyCommandLine(MainWindow& window, const CommandLine& options)
     }
     if (options.monitor)
         window.openMonitor();
+    if (options.search)
+        window.showSearch();
 }

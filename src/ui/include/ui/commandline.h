@@ -16,6 +16,7 @@ struct CommandLine
     QString error;        // not empty: the command line was refused
     bool trend = false;   // --trend: open the trend window (数据曲线) with the main window
     bool monitor = false; // --monitor: the line monitor opens with the window
+    bool search = false;  // --search: the search window (搜索设备) opens with the window
     QString trafficLog;   // --traffic-log FILE: every monitor row appended to FILE; empty: none
 };
 

@@ -15,6 +15,7 @@
 #include "transactions/form.h"
 #include "transactions/transactions.h"
 #include "ui/monitorfeed.h"
+#include "ui/searchhost.h"
 #include "ui/trendfeed.h"
 
 #include <QWidget>
@@ -34,9 +35,10 @@ class QTimer;
 class MenuBar;
 class TrendWindow;
 class MonitorWindow;
+class SearchWindow;
 struct ControlRow;
 
-class MainWindow final : public QWidget, public Form, public PortForm
+class MainWindow final : public QWidget, public Form, public PortForm, public SearchHost
 {
     Q_OBJECT
 
@@ -60,6 +62,19 @@ public:
     MonitorFeed& monitorFeed() { return m_monitorFeed; }
     MonitorWindow* monitorWindow() const { return m_monitor.get(); }
     MonitorWindow& openMonitor();
+
+    // What 搜索设备 and --search do: the one search window, made on the first call, shown and
+    // raised. While it searches, the senders refuse with a box, and a port choice or save stops
+    // the search first.
+    SearchWindow& showSearch();
+    SearchWindow* searchWindow() const { return m_search.get(); }
+
+    // SearchHost
+    SerialControl& searchPort() override { return m_serial; }
+    std::int32_t portRate() const override;
+    bool takePortForSearch() override;
+    void givePortBack() override;
+    void useDevice(std::int32_t rate, int station) override;
 
     // The control of that objectName ("cmdREAD(4)"), or nullptr.
     QWidget* control(std::string_view name) const;
@@ -108,6 +123,12 @@ private:
     void wireHandlers();
     void startUp();
     QPushButton* button(std::string_view name) const;
+    // Runs a sender's handler, unless a search owns the port: then the box that says so.
+    void send(void (Transactions::*handler)());
+    void send(void (Transactions::*handler)(int), int index);
+    bool searchRefuses();
+    // A port choice or save takes the port back from a running search first.
+    void stopSearch();
 
     std::filesystem::path m_settingsDir; // before m_serial and m_portSetup, which take it
     LinkState m_link;
@@ -117,6 +138,7 @@ private:
     TrendFeed m_trendFeed;
     MonitorFeed m_monitorFeed;
     std::unique_ptr<MonitorWindow> m_monitor;
+    std::unique_ptr<SearchWindow> m_search;
     QWidget* m_client = nullptr;
     MenuBar* m_menuBar = nullptr;
 
