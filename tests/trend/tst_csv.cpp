@@ -202,6 +202,28 @@ private slots:
         QCOMPARE(readAll(path), before);
     }
 
+    // A recording whose folder is removed while it runs would go on into a file nobody can
+    // find: the next row stops it, naming the file and why.
+    void shouldStopWhenTheFolderIsRemoved()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("records");
+        QVERIFY(QDir().mkpath(folder));
+        const std::string path = (folder + "/x.csv").toStdString();
+        trend::CsvRecorder rec;
+        QVERIFY(!rec.open(path));
+        QVERIFY(!rec.append(TrendSample{1767225600000, 1, 2500, 2150}));
+        QVERIFY(QDir(folder).removeRecursively());
+        const auto e = rec.append(TrendSample{1767225600050, 1, 2500, 2150});
+        QVERIFY(e);
+        QVERIFY(!rec.isOpen());
+        QCOMPARE(QString::fromStdString(e->message()),
+                 QString::fromStdString("记录文件“" + path +
+                                        "”写入失败：文件或它所在的文件夹已被删除。"
+                                        "记录已停止，已写入的行保留在文件中。"));
+        QCOMPARE(rec.rows(), std::uint64_t(1));
+    }
+
     void shouldNameTheFolderThatIsMissing()
     {
         trend::CsvRecorder rec;
