@@ -1,6 +1,7 @@
 # The Debian package, made by `cpack -G DEB` (preset "deb") from this build's install rules.
-# Dependencies are dpkg-shlibdeps' reading of the executables; the only relation written here
-# is the CJK font the captions need, which no library link can tell.
+# Dependencies are dpkg-shlibdeps' reading of the executables; the only relations written here
+# are what no library link can tell: the CJK font the captions need, and Qt's Chinese texts for
+# its own buttons and dialogs (both files the tool reads at run time).
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(QX_DEB_FILE qx7719k-tool_${PROJECT_VERSION}_${arch}.deb PARENT_SCOPE)

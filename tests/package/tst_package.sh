@@ -68,11 +68,10 @@ check_contents() {
     [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
     [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
         fail "Architecture: $(field Architecture)"
-    case "$(field Recommends)" in *fonts-noto-cjk*) ;; *) fail "Recommends lacks fonts-noto-cjk" ;; esac
-    case "$(field Recommends)" in
-        *qt6-translations-l10n*) ;;
-        *) fail "Recommends lacks qt6-translations-l10n" ;;
-    esac
+    for wanted in fonts-noto-cjk qt6-translations-l10n; do
+        awk -v RS=', ' -v want="$wanted" '$1 == want { found = 1 } END { exit !found }' \
+            <<<"$(field Recommends)" || fail "Recommends lacks $wanted: $(field Recommends)"
+    done
 
     # Depends names the package of every library an executable links directly (its NEEDED
     # entries, found where ldd resolves them on this system), each with a version floor, as
