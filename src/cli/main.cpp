@@ -33,8 +33,7 @@ ExitCode run(Session& s)
     case Command::AddressSet:
         return runAddressSet(s);
     case Command::Scan:
-        Session::printError("scan 尚不可用");
-        return ExitCode::Usage;
+        return runScan(s);
     case Command::Send:
         return runSend(s);
     case Command::None:

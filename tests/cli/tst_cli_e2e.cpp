@@ -264,6 +264,9 @@ private slots:
             << "异常码 04";
         QTest::newRow("5 register beyond the map")
             << none << QStringList{"send", "01 03 00 10 00 02"} << 5 << "非法数据地址";
+        QTest::newRow("3 scan, nobody at these rates")
+            << QStringList{"--baud", "19200"} << QStringList{"scan", "--rates", "4800,9600"} << 3
+            << "没有找到传感器";
         QTest::newRow("6 refused value")
             << none << QStringList{"param", "set", "0", "6.6"} << 6 << "你输入的值有误!";
     }
@@ -327,6 +330,12 @@ private slots:
             << QStringList{"address", "set", "x"} << "你输入的目标设备地址格式有误!";
         QTest::newRow("old address empty")
             << QStringList{"--station", "", "address", "set", "2"} << "你输入的原设备地址格式有误!";
+        QTest::newRow("scan rate 2400") << QStringList{"scan", "--rates", "9600,2400"}
+                                        << "波特率只能是4800、9600、14400或19200";
+        QTest::newRow("scan stations 9-3") << QStringList{"scan", "--stations", "9-3"}
+                                           << "地址范围有误，应为0-255，且起始地址不大于结束地址";
+        QTest::newRow("scan allowance 5")
+            << QStringList{"scan", "--allowance", "5"} << "设备响应时间有误，应为20-2000毫秒";
         QTest::newRow("frame not hex")
             << QStringList{"send", "01 0G"}
             << "你输入的帧格式有误：应为十六进制字节，例如 01 03 00 00 00 02";
@@ -476,6 +485,59 @@ private slots:
                       QStringLiteral("read")})
                      .exitCode,
                  1);
+    }
+
+    void shouldScanTwoSensorsAtTwoRates()
+    {
+        // Station 3 hears only 9600 baud, station 12 only 19200.
+        m_sim.stop();
+        QVERIFY(m_sim.start({"--station", "3,12", "--baud", "9600,19200", "--fixed"}));
+        QVERIFY(m_sim.command(QStringLiteral("set 0 1234"))); // the moisture of both
+        const QStringList line = port();
+        CliResult r = runCli(line + QStringList{"--json", "scan", "--allowance", "50"});
+        QCOMPARE(r.exitCode, 0);
+        const QJsonArray found = QJsonDocument::fromJson(r.out.toUtf8()).array();
+        QCOMPARE(found.size(), 2);
+        // The line's rate (9600 without comm.set) is tried first.
+        const QJsonObject first = found[0].toObject();
+        QCOMPARE(first.value("station").toInt(), 3);
+        QCOMPARE(first.value("baud").toInt(), 9600);
+        QCOMPARE(first.value("status").toString(), QStringLiteral("address-reply"));
+        QCOMPARE(first.value("moisture").toDouble(), 12.34);
+        const QJsonObject second = found[1].toObject();
+        QCOMPARE(second.value("station").toInt(), 12);
+        QCOMPARE(second.value("baud").toInt(), 19200);
+        QCOMPARE(second.value("status").toString(), QStringLiteral("address-reply"));
+        QCOMPARE(second.value("moisture").toDouble(), 12.34);
+
+        // The station scan at one rate finds the sensor the address read found: one line.
+        r = runCli(line + QStringList{"--quiet", "scan", "--rates", "19200", "--stations", "10-13",
+                                      "--allowance", "20"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("19200 12\n"));
+        r = runCli(line + QStringList{"scan", "--rates", "4800"});
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.out, QString());
+    }
+
+    void shouldEndAScanOnSigintWithWhatItFound()
+    {
+        // Every station at one rate: some 30 s of probes, unless the signal ends it.
+        QProcess p;
+        p.start(cliProgram(), port() + QStringList{"--quiet", "scan", "--rates", "9600",
+                                                   "--stations", "1-247", "--allowance", "100"});
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        while (!out.contains('\n') && p.waitForReadyRead(10000))
+            out += p.readAllStandardOutput();
+        QCOMPARE(out, QByteArray("9600 1\n"));
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        // The address read, the values' read and a few of the 247 station probes went out.
+        QVERIFY(frames(m_sim).received < 40);
     }
 
     void shouldAnswerHelpAndVersion()

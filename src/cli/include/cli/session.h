@@ -87,4 +87,5 @@ ExitCode runParamDump(Session& s);
 ExitCode runParamLoad(Session& s);
 ExitCode runAddressGet(Session& s);
 ExitCode runAddressSet(Session& s);
+ExitCode runScan(Session& s);
 ExitCode runSend(Session& s);
