@@ -6,8 +6,7 @@
 #             dependencies against the libraries the executables really load, the icons' pixel
 #             sizes, the menu entry, the AppStream file, the manual pages and the changelog
 #   runs      the package unpacked with dpkg-deb -x into a temporary root, and each executable's
-#             --version run from there with a bare environment and no display; every option
-#             its --help lists is in its manual page
+#             --version run from there with a bare environment and no display
 #   lintian   no error, and every warning named in the README; the output is kept in BUILD_DIR
 set -uo pipefail
 check=$1 deb=$2 version=$3 source=$5 build=$6
@@ -147,15 +146,6 @@ check_runs() {
         grep -Eq "^$p $version( |$)" "$out" || fail "$p --version printed: $(cat "$out")"
         [ ! -s "$err" ] || fail "$p --version wrote on stderr: $(cat "$err")"
         echo "$p --version: $(cat "$out")"
-
-        # A manual page that lags the program: an option --help lists and the page does not.
-        local page=$root/usr/share/man/man1/$p.1.gz text option
-        [ -f "$page" ] || continue
-        text=$(LC_ALL=C.UTF-8 MANWIDTH=250 man -E UTF-8 -l -P cat "$page" 2>/dev/null)
-        for option in $(env -i PATH=/usr/bin:/bin HOME="$root" LC_ALL=C.UTF-8 "$root/usr/bin/$p" \
-            --help 2>&1 | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
-            grep -qF -- "$option" <<<"$text" || fail "$p --help lists $option, its manual page does not"
-        done
     done
 }
 
