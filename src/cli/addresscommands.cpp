@@ -40,8 +40,9 @@ ExitCode runAddressSet(Session& s)
     if (a.code != ExitCode::Done)
         return a.code;
 
-    // The read back: the window's measurement read, sent to the new address.
-    const FrameBytes check = {newAddress, 3, 0, 0, 0, 2};
+    // The read back: the window's measurement read, sent to the new address (1 to 35, which
+    // the read always forms).
+    const FrameBytes check = std::get<FrameBytes>(measurementFrameFor(std::to_string(newAddress)));
     const Exchanged back = s.exchange(withCrc(check), {Kind::Measurement, 0});
     if (back.status == Exchanged::Status::PortLost) {
         Session::printError("串口已断开（设备被拔出或关闭）");

@@ -17,11 +17,6 @@
 
 namespace {
 
-// The window's default measurement fields.
-constexpr std::string_view kFunction = "3";
-constexpr std::string_view kStart = "0";
-constexpr std::string_view kCount = "2";
-
 struct Reading
 {
     std::uint8_t station = 0;
@@ -37,8 +32,7 @@ std::optional<FrameBytes> measurementFrame(Session& s)
 {
     if (!s.stationByte())
         return std::nullopt;
-    const Checked<FrameBytes> request =
-        measurementRequest({s.args().station, kFunction, kStart, kCount});
+    const Checked<FrameBytes> request = measurementFrameFor(s.args().station);
     if (const Refusal* r = std::get_if<Refusal>(&request)) {
         Session::refuse(r->message);
         return std::nullopt;
@@ -53,7 +47,7 @@ Reading readingOf(std::span<const std::uint8_t> reply)
     r.station = reply[0];
     r.moistureRegister = static_cast<std::uint16_t>(reply[3] << 8 | reply[4]);
     r.temperatureRegister = static_cast<std::uint16_t>(reply[5] << 8 | reply[6]);
-    const FieldChanges changes = decodeReply(reply, Kind::Measurement, 0, kStart);
+    const FieldChanges changes = decodeReply(reply, Kind::Measurement, 0, WindowFields::kStart);
     for (const FieldChange& c : changes) {
         if (c.colourBlack)
             continue;

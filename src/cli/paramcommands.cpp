@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr std::string_view kFunction = "3";
-constexpr std::string_view kStart = "0";
-
 struct ParamValue
 {
     std::string text;      // as txtsetValue(i) shows it: "1.0000", "5000"
@@ -34,14 +31,15 @@ constexpr std::array<Field, 6> kParamFields = {Field::txtsetValue0, Field::txtse
 // Reads parameter i; the value, or the exit code after the reason on stderr.
 std::variant<ParamValue, ExitCode> readParam(Session& s, int i, std::uint8_t station)
 {
-    const FrameBytes bytes = parameterReadFrame(i, std::to_string(station), kFunction, kStart);
+    const FrameBytes bytes = parameterReadFrame(i, std::to_string(station), WindowFields::kFunction,
+                                                WindowFields::kStart);
     const Answer a = s.ask(withCrc(bytes), {Kind::SingleRead, static_cast<std::int16_t>(i)});
     if (a.code != ExitCode::Done)
         return a.code;
     ParamValue v;
     v.reg = static_cast<std::uint16_t>(a.reply[3] << 8 | a.reply[4]);
     const FieldChanges changes =
-        decodeReply(a.reply, Kind::SingleRead, static_cast<std::int16_t>(i), kStart);
+        decodeReply(a.reply, Kind::SingleRead, static_cast<std::int16_t>(i), WindowFields::kStart);
     for (const FieldChange& c : changes)
         if (!c.colourBlack && c.field == kParamFields[static_cast<std::size_t>(i)])
             v.text = c.text;

@@ -19,6 +19,12 @@ std::vector<std::uint8_t> withCrc(const FrameBytes& bytes)
     return frame;
 }
 
+Checked<FrameBytes> measurementFrameFor(std::string_view station)
+{
+    return measurementRequest(
+        {station, WindowFields::kFunction, WindowFields::kStart, WindowFields::kLength});
+}
+
 Session::Session(const CliArgs& args, std::filesystem::path settingsDir, StopSignals& stop)
     : m_args(args), m_settingsDir(std::move(settingsDir)), m_stop(stop),
       m_mode(args.json    ? OutputMode::Json

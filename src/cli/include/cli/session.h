@@ -75,6 +75,17 @@ private:
     std::unique_ptr<LinkExchange> m_exchange;
 };
 
+// The window's measurement fields as they stand at its start (function 3, start register 0,
+// two registers): every read of qx7719k-cli uses them.
+namespace WindowFields {
+inline constexpr std::string_view kFunction = "3";
+inline constexpr std::string_view kStart = "0";
+inline constexpr std::string_view kLength = "2";
+} // namespace WindowFields
+
+// The window's measurement read to `station`, or its refusal.
+Checked<FrameBytes> measurementFrameFor(std::string_view station);
+
 // A complete frame from bytes 0 to 5 and their CRC.
 std::vector<std::uint8_t> withCrc(const FrameBytes& bytes);
 
