@@ -44,6 +44,7 @@ bench startup "$bin/qx-bench-startup"
 bench idle "$bin/qx-bench-idle"
 bench monitor "$bin/qx-bench-monitor"
 bench trend "$bin/qx-bench-trend"
+. bench/search.sh && search_bench
 elapsed=$(($(date +%s) - started))
 
 # One row of the table: the line KEY a benchmark printed ("KEY VALUE UNIT [(target OP LIMIT)
@@ -107,6 +108,7 @@ row monitor.replies_lost "line monitor: replies lost" "all rounds"
 row trend.redraw_all.median "trend: a day redrawn, median" \
     "1 728 000 points a series held, 全部 decimated, handed to the plot and painted into the backing store (960 × 600); 60 redraws"
 row trend.redraw_all.p99 "trend: a day redrawn, p99" "the same"
+search_rows
 broken=$(grep -h ' run broken: ' "$out"/*.txt)
 if [ -n "$broken" ]; then
     echo
