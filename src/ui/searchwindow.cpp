@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -55,6 +56,7 @@ SearchWindow::SearchWindow(SearchHost& host, QWidget* parent)
         m_rates[i]->setChecked(true);
         rateRow->addWidget(m_rates[i]);
     }
+    rateRow->addStretch();
 
     auto* choices = new QGridLayout;
     m_scan = new QCheckBox(QStringLiteral("逐个地址搜索"));
@@ -83,6 +85,8 @@ SearchWindow::SearchWindow(SearchHost& host, QWidget* parent)
     choices->addWidget(m_last, 1, 3);
     choices->addWidget(new QLabel(QStringLiteral("设备响应时间")), 2, 0);
     choices->addWidget(m_allowance, 2, 1);
+    // The boxes keep their own width; the room left goes to the right.
+    choices->setColumnStretch(4, 1);
 
     m_start = new QPushButton(QStringLiteral("开始搜索"));
     m_start->setObjectName(QStringLiteral("cmdStartSearch"));
@@ -142,6 +146,12 @@ SearchWindow::SearchWindow(SearchHost& host, QWidget* parent)
     connect(&m_run, &SearchRun::progressed, this, &SearchWindow::refresh);
     connect(&m_run, &SearchRun::finished, this, &SearchWindow::onFinished);
     updateButtons();
+}
+
+void SearchWindow::closeEvent(QCloseEvent* event)
+{
+    m_run.cancel();
+    QWidget::closeEvent(event);
 }
 
 SearchWindow::~SearchWindow()

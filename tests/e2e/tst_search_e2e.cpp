@@ -1,6 +1,6 @@
 // 搜索设备 end to end: the real tool window and its search window over a pseudo-terminal to the
 // simulated sensor, which answers only at the rates it is given. The searches find what the
-// simulator holds, leave every specified field and control of the main window as it was until
+// simulator holds, leave every field and control of the main window as it was until
 // 使用此设备, put the port back at its rate, refuse the main window's senders while they run,
 // stop within one probe on 停止, and show their frames in the line monitor.
 #include "modalcloser.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-// Every specified field's text, both lists' texts and selections, and every control's place.
+// Every field text of the main window, both lists' texts and selections, and every control's place.
 using Snapshot = std::map<QString, QString>;
 
 class SearchRig
@@ -274,6 +274,14 @@ private slots:
         QCOMPARE(done.count(), 1);
         QCOMPARE(rig.in<QLabel>(QStringLiteral("lblSearchStatus"))->text(),
                  QStringLiteral("搜索已停止，未找到设备"));
+        QCOMPARE(rig.top->serialControl().lineSettings().baudRate, 9600);
+
+        // Closing the window stops a search too.
+        QTest::mouseClick(rig.in(QStringLiteral("cmdStartSearch")), Qt::LeftButton);
+        QVERIFY(search->searching());
+        search->close();
+        QVERIFY(!search->searching());
+        QCOMPARE(done.count(), 2);
         QCOMPARE(rig.top->serialControl().lineSettings().baudRate, 9600);
         // The simulator listens at 19200 only, so it heard none of the probes; the tool at 9600
         // now reaches nobody either, but the line is the window's again.

@@ -39,6 +39,10 @@ public:
 signals:
     void searchFinished();
 
+protected:
+    // Closing the window stops its search: a hidden search would keep the port from the user.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void refresh();
     void onFinished();
