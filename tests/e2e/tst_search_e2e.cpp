@@ -325,6 +325,26 @@ private slots:
         search->stop();
     }
 
+    // A port chosen or saved in the main window takes the port back: the search stops first.
+    void shouldStopWhenThePortIsChosen()
+    {
+        SearchRig rig;
+        QVERIFY(rig.open({"--station", "1", "--baud", "19200"}));
+        SearchWindow* search = rig.openSearch();
+        rig.choose({4800}, true);
+        QTest::mouseClick(rig.in(QStringLiteral("cmdStartSearch")), Qt::LeftButton);
+        QVERIFY(search->searching());
+        auto* ports = rig.main<QComboBox>(QStringLiteral("Combo1"));
+        const int com5 = 4; // COM1 first
+        ports->setCurrentIndex(com5);
+        emit ports->activated(com5);
+        QVERIFY(!search->searching());
+        QCOMPARE(rig.in<QLabel>(QStringLiteral("lblSearchStatus"))->text(),
+                 QStringLiteral("搜索已停止，未找到设备"));
+        QTRY_VERIFY(rig.top->serialControl().portOpen());
+        QCOMPARE(rig.top->serialControl().lineSettings().baudRate, 9600);
+    }
+
     // --search opens the search window with the main window.
     void shouldOpenOnTheCommandLine()
     {
