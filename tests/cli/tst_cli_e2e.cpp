@@ -302,6 +302,30 @@ private slots:
         QCOMPARE(holder.exitCode(), 0);
     }
 
+    void shouldExitTwoWhenTheSensorIsUnpluggedMidPoll()
+    {
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("poll.csv"));
+        QProcess p;
+        p.start(cliProgram(),
+                port() + QStringList{"--quiet", "poll", "--interval", "50", "--csv", csv});
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        while (out.count('\n') < 2 && p.waitForReadyRead(5000))
+            out += p.readAllStandardOutput();
+        QVERIFY(m_sim.command(QStringLiteral("unplug")));
+        // The poll does not wait for a line that is gone: it ends with the rows it had.
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("串口已断开"));
+        out += p.readAllStandardOutput();
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.endsWith('\n'));
+        QCOMPARE(text.count('\n') - 1, out.count('\n'));
+    }
+
     // The window's messages for refused values, and not one byte on the line.
     void shouldRefuseValuesAndSendNothing_data()
     {
