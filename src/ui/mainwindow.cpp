@@ -67,6 +67,12 @@ MainWindow::MainWindow(const std::filesystem::path& programDir, QWidget* parent)
       m_portSetup(m_serial, *this, m_link, m_settingsDir / "comm.set"),
       m_trendFeed(systemNowMs, [this] { return m_timer ? std::int64_t(m_timer->interval()) : 0; }),
       m_monitorFeed(m_serial, [this] {
+          // A search's frames are its own probes, whatever the window sent last.
+          if (m_search && m_search->searching())
+              return RequestContext{m_search->probeKind() == ProbeKind::AddressRead
+                                        ? Kind::AddressRead
+                                        : Kind::Measurement,
+                                    0};
           const TransactionState& state = m_transactions.state();
           return RequestContext{state.CmdType, state.ParamIndex};
       })

@@ -11,6 +11,7 @@
 #include "ui/monitorfeed.h"
 #include "ui/searchwindow.h"
 #include "ui/startoptions.h"
+#include "ui/trafficmodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -199,6 +200,36 @@ private slots:
         // The reply's CRC worked out bit by bit (A001 reflected, start FFFF).
         QCOMPARE(QString::fromStdString(rig.top->text(Field::txtState)),
                  QStringLiteral(" 71 03 04 09 E6 08 66 EE 75"));
+    }
+
+    // The line monitor explains the search's frames as what they are, not as the window's last
+    // request (here a parameter read).
+    void shouldShowItsFramesInTheMonitor()
+    {
+        SearchRig rig;
+        QVERIFY(rig.open({"--station", "113", "--baud", "19200"}));
+        rig.top->openMonitor();
+        QTest::mouseClick(rig.main(QStringLiteral("cmdREAD(2)")), Qt::LeftButton);
+        rig.openSearch();
+        QCOMPARE(rig.runSearch(), QStringLiteral("共 1 条结果"));
+        const TrafficModel& model = rig.top->monitorFeed().model();
+        // The model shows what the feed kept a moment later, on its own timer.
+        const auto sentRows = [&model] {
+            QStringList sent;
+            for (int i = 0; i < model.rowCount(); ++i) {
+                const TrafficRow* row = model.rowAt(i);
+                if (row && row->direction == Direction::Sent)
+                    sent << QString::fromStdString(row->explanation);
+            }
+            return sent;
+        };
+        QTRY_COMPARE(sentRows().size(), 6);
+        const QStringList sent = sentRows();
+        // The parameter read, four address reads, the measurement read of 113.
+        QVERIFY2(sent[0].startsWith(QStringLiteral("读参数2")), qPrintable(sent.join('|')));
+        QVERIFY2(sent[5].startsWith(QStringLiteral("测量读取")), qPrintable(sent.join('|')));
+        for (int i = 1; i < 5; ++i)
+            QVERIFY2(!sent[i].startsWith(QStringLiteral("读参数")), qPrintable(sent.join('|')));
     }
 
     // Two sensors, each at its own rate: both found.

@@ -29,6 +29,8 @@ public:
     ~SearchWindow() override;
 
     bool searching() const { return m_run.running(); }
+    // The kind of the probe under way (or the last one).
+    ProbeKind probeKind() const { return m_run.progress().kind; }
     // What 停止 does; also when the main window needs its port back.
     void stop() { m_run.cancel(); }
     // What 开始搜索 does with the choices shown; false when refused (the reason is in the status).
