@@ -309,11 +309,20 @@ void SearchWindow::copyResults()
 
 void SearchWindow::saveResults()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存搜索结果"),
-                                                      QStringLiteral("搜索结果.csv"),
-                                                      QStringLiteral("CSV 文件 (*.csv)"));
-    if (path.isEmpty())
-        return;
+    // Opened, not run: the window and a running search go on while it is up.
+    auto* dialog = new QFileDialog(this, QStringLiteral("保存搜索结果"), QString(),
+                                   QStringLiteral("CSV 文件 (*.csv)"));
+    dialog->setObjectName(QStringLiteral("dlgSaveSearch"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->selectFile(QStringLiteral("搜索结果.csv"));
+    connect(dialog, &QFileDialog::fileSelected, this, &SearchWindow::saveTo);
+    dialog->open();
+}
+
+void SearchWindow::saveTo(const QString& path)
+{
     QSaveFile file(path);
     // A byte-order mark, so that spreadsheet programs read the Chinese headings as UTF-8.
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + resultsCsvText().toUtf8();

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -260,6 +261,30 @@ private slots:
         QVERIFY2(csv.startsWith(QStringLiteral("波特率,地址,应答,水分(%),温度(℃),应答字节\r\n")),
                  qPrintable(csv));
         QCOMPARE(csv.count(QStringLiteral("\r\n")), 4);
+
+        // Saved through the dialog: UTF-8 with a byte-order mark, the same text.
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("found.csv"));
+        QTest::mouseClick(rig.in(QStringLiteral("cmdSaveResults")), Qt::LeftButton);
+        auto* dialog = rig.in<QFileDialog>(QStringLiteral("dlgSaveSearch"));
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("\xEF\xBB\xBF") + csv.toUtf8());
+
+        // A folder that cannot be written: the box says so, and nothing else happens.
+        ModalCloser closer;
+        QTest::mouseClick(rig.in(QStringLiteral("cmdSaveResults")), Qt::LeftButton);
+        dialog = rig.in<QFileDialog>(QStringLiteral("dlgSaveSearch"));
+        QVERIFY(dialog);
+        const QString nowhere = out.filePath(QStringLiteral("missing/found.csv"));
+        dialog->selectFile(nowhere);
+        static_cast<QDialog*>(dialog)->accept();
+        QTRY_COMPARE(closer.count(), 1);
+        QVERIFY2(closer.last().text.startsWith(QStringLiteral("无法保存文件 ") + nowhere),
+                 qPrintable(closer.last().text));
     }
 
     // Nobody at the rates asked: 未找到设备, within the time stated at the start.

@@ -52,6 +52,7 @@ private:
     void useSelected();
     void copyResults();
     void saveResults();
+    void saveTo(const QString& path);
     void updateButtons();
 
     SearchHost& m_host;
