@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 runs="${FUZZ_RUNS:-50000}"
 build=build-fuzz
-targets=(replydecoder number requests settingsfile)
+targets=(replydecoder number requests settingsfile search)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 
 cmake --preset fuzz >/dev/null
