@@ -83,6 +83,18 @@ std::filesystem::path absoluteDir(const std::filesystem::path& dir)
 // largest usual latency timer (16 ms) with room for a loaded machine.
 constexpr int kEchoHoldMs = 100;
 
+// A socket has no driver to ask for low latency or RS-485 direction: that is the server's.
+class NoLineIoctl : public LineIoctl
+{
+public:
+    int getSerial(serial_struct&) override { return ENOTTY; }
+    int setSerial(const serial_struct&) override { return ENOTTY; }
+    int getRs485(serial_rs485&) override { return ENOTTY; }
+    int setRs485(const serial_rs485&) override { return ENOTTY; }
+    int setRts(bool) override { return ENOTTY; }
+    int drain() override { return 0; }
+};
+
 } // namespace
 
 QtSerialControl::QtSerialControl(const std::filesystem::path& programDir, QObject* parent)
@@ -91,6 +103,10 @@ QtSerialControl::QtSerialControl(const std::filesystem::path& programDir, QObjec
 {
     connect(&m_serial, &QSerialPort::readyRead, this, &QtSerialControl::onReadyRead);
     connect(&m_serial, &QSerialPort::errorOccurred, this, &QtSerialControl::onErrorOccurred);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &QtSerialControl::onReadyRead);
+    connect(&m_socket, &QTcpSocket::connected, this, &QtSerialControl::onSocketConnected);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &QtSerialControl::onSocketGone);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &QtSerialControl::onSocketGone);
 }
 
 QtSerialControl::~QtSerialControl()
@@ -98,11 +114,12 @@ QtSerialControl::~QtSerialControl()
     // Closing the port on the way out must not call back into a window that is going away.
     m_onComm.reset();
     disconnect(&m_serial, nullptr, this, nullptr);
+    disconnect(&m_socket, nullptr, this, nullptr);
 }
 
 bool QtSerialControl::setCommPort(std::int16_t port)
 {
-    if (m_serial.isOpen() || port < 1 || port > 16)
+    if (lineOpen() || port < 1 || port > 16)
         return false;
     m_commPort = port;
     return true;
@@ -115,7 +132,7 @@ std::int16_t QtSerialControl::commPort() const
 
 bool QtSerialControl::setSettings(std::string_view settings)
 {
-    if (m_serial.isOpen())
+    if (lineOpen())
         return false;
     const std::optional<LineSettings> parsed = parseLineSettings(settings);
     if (!parsed)
@@ -130,8 +147,11 @@ bool QtSerialControl::setPortOpen(bool open)
         closePort();
         return true;
     }
-    if (m_serial.isOpen())
+    if (lineOpen())
         return false;
+    if (m_nextConnection.isTcp())
+        return openTcp();
+    m_connection = m_nextConnection;
     const std::string device = deviceForPort(m_commPort, m_programDir);
     if (device.empty())
         return false;
@@ -169,7 +189,66 @@ bool QtSerialControl::setPortOpen(bool open)
 
 bool QtSerialControl::portOpen() const
 {
-    return m_serial.isOpen();
+    return lineOpen();
+}
+
+bool QtSerialControl::openTcp()
+{
+    m_connection = m_nextConnection;
+    if (m_connection.host.empty() || m_connection.port == 0)
+        return false;
+    m_count = 0;
+    {
+        // Echo removal is about the bytes and holds behind a server too; direction control is
+        // the server's own.
+        const AdapterOptions chosen = m_adapter.options();
+        AdapterOptions here = chosen;
+        here.direction = DirectionControl::Off;
+        m_adapter.setOptions(here);
+        NoLineIoctl none;
+        m_adapter.opened(none, tcpAddressText(m_connection));
+        m_adapter.setOptions(chosen);
+    }
+    InsideCall inside(m_setterDepth);
+    m_tcpOpen = true;
+    // Running until connected: a failure meanwhile is a port that could not be opened.
+    m_connectTimeout.start(kConnectTimeoutMs, Qt::PreciseTimer, this);
+    m_socket.connectToHost(QString::fromStdString(m_connection.host), m_connection.port);
+    if (!m_tcpOpen || m_socket.state() == QAbstractSocket::UnconnectedState) {
+        closePort();
+        return false;
+    }
+    QMetaObject::invokeMethod(this, &QtSerialControl::adapterOpened, Qt::QueuedConnection);
+    return true;
+}
+
+void QtSerialControl::onSocketConnected()
+{
+    m_connectTimeout.stop();
+    // Each request leaves as one segment at once, as it would leave the serial port.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (m_socket.bytesToWrite() > 0)
+        m_socket.flush();
+}
+
+void QtSerialControl::onSocketGone()
+{
+    if (!m_tcpOpen || m_closing)
+        return;
+    const bool wasUp = !m_connectTimeout.isActive(); // it stops once connected
+    // Bytes that came with the server's last segment were read before it went.
+    closePort();
+    // A server that refused or never answered is a port that could not be opened: no event, and
+    // the next request finds it closed. One that went away is an unplugged adapter.
+    if (wasUp)
+        raiseLater(CommEventCode::DeviceRemoved);
+}
+
+QIODevice& QtSerialControl::line()
+{
+    if (m_tcpOpen)
+        return m_socket;
+    return m_serial;
 }
 
 bool QtSerialControl::setInputMode(InputMode)
@@ -197,6 +276,8 @@ bool QtSerialControl::setInBufferCount(std::int16_t count)
     if (m_serial.isOpen()) {
         InsideCall inside(m_setterDepth);
         m_serial.clear(QSerialPort::Input);
+    } else if (m_tcpOpen && m_socket.bytesAvailable() > 0) {
+        m_socket.skip(m_socket.bytesAvailable());
     }
     return true;
 }
@@ -228,9 +309,9 @@ bool QtSerialControl::setSThreshold(std::int16_t count)
 
 bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
 {
-    if (!m_serial.isOpen())
+    if (!lineOpen())
         return false;
-    const auto queued = static_cast<std::size_t>(m_serial.bytesToWrite());
+    const auto queued = static_cast<std::size_t>(line().bytesToWrite());
     if (bytes.size() + queued > kTransmitBufferSize)
         return false;
     if (bytes.empty())
@@ -244,6 +325,8 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
         if (appendToBuffer(m_echoPassed))
             raiseLater(CommEventCode::ReceiveOverrun);
     }
+    if (m_tcpOpen)
+        return writeToSocket(bytes);
     if (m_ioctl && m_adapter.drainsWrites())
         m_adapter.beforeWrite(*m_ioctl);
     // Straight to the driver when nothing of ours waits in Qt's write buffer: Qt would arm its
@@ -278,6 +361,20 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
     return written == static_cast<qint64>(bytes.size());
 }
 
+bool QtSerialControl::writeToSocket(std::span<const std::uint8_t> bytes)
+{
+    // While connecting the socket keeps them and sends them once connected.
+    const qint64 written = m_socket.write(reinterpret_cast<const char*>(bytes.data()),
+                                          static_cast<qint64>(bytes.size()));
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.flush(); // now, not on the next turn of the event loop
+    if (m_observer && written > 0)
+        m_observer->bytesWritten(bytes.first(static_cast<std::size_t>(written)));
+    if (written != static_cast<qint64>(bytes.size()))
+        m_adapter.discard();
+    return written == static_cast<qint64>(bytes.size());
+}
+
 QtSerialControl::DirectWrite QtSerialControl::writeToDriver(std::span<const std::uint8_t> bytes,
                                                             std::size_t queued)
 {
@@ -302,7 +399,7 @@ QtSerialControl::DirectWrite QtSerialControl::writeToDriver(std::span<const std:
 bool QtSerialControl::input(std::vector<std::uint8_t>& out)
 {
     out.clear();
-    if (!m_serial.isOpen())
+    if (!lineOpen())
         return false;
     // Bytes Qt read while a handler of ours runs a nested event loop wait in Qt's buffer without
     // an event of their own; they are waiting too.
@@ -363,13 +460,13 @@ void QtSerialControl::takeAndRaise()
     for (;;) {
         if (takeFromLine()) {
             raise(CommEventCode::ReceiveOverrun);
-            if (!m_serial.isOpen())
+            if (!lineOpen())
                 return;
         }
         if (m_rThreshold > 0 && m_count >= static_cast<std::size_t>(m_rThreshold))
             raise(CommEventCode::Receive);
         // Bytes that arrived while the handler ran get no readyRead of their own.
-        if (!m_serial.isOpen() || m_serial.bytesAvailable() <= 0)
+        if (!lineOpen() || line().bytesAvailable() <= 0)
             return;
     }
 }
@@ -406,29 +503,30 @@ void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
 
 bool QtSerialControl::takeFromPort()
 {
-    const qint64 available = m_serial.bytesAvailable();
+    QIODevice& from = line();
+    const qint64 available = from.bytesAvailable();
     if (available <= 0)
         return false;
     const std::size_t room = kReceiveBufferSize - m_count;
     if (room > 0) {
-        const qint64 got = m_serial.read(reinterpret_cast<char*>(m_buffer.data() + m_count),
-                                         static_cast<qint64>(room));
+        const qint64 got = from.read(reinterpret_cast<char*>(m_buffer.data() + m_count),
+                                     static_cast<qint64>(room));
         if (got > 0) {
             if (m_observer)
                 m_observer->bytesRead(std::span(m_buffer).subspan(m_count, std::size_t(got)));
             m_count += static_cast<std::size_t>(got);
         }
     }
-    const qint64 rest = m_serial.bytesAvailable();
+    const qint64 rest = from.bytesAvailable();
     if (rest <= 0)
         return false;
     if (m_observer) {
         // Dropped from the buffer, but they were on the line.
-        const QByteArray dropped = m_serial.read(rest);
+        const QByteArray dropped = from.read(rest);
         m_observer->bytesRead(std::span(reinterpret_cast<const std::uint8_t*>(dropped.constData()),
                                         static_cast<std::size_t>(dropped.size())));
     } else {
-        m_serial.skip(rest);
+        from.skip(rest);
     }
     return true;
 }
@@ -466,6 +564,12 @@ bool QtSerialControl::appendToBuffer(std::span<const std::uint8_t> bytes)
 
 void QtSerialControl::timerEvent(QTimerEvent* e)
 {
+    if (e->timerId() == m_connectTimeout.timerId()) {
+        m_connectTimeout.stop();
+        if (m_tcpOpen && m_socket.state() != QAbstractSocket::ConnectedState)
+            closePort(); // no answer in time: a port that could not be opened
+        return;
+    }
     if (e->timerId() != m_echoRelease.timerId()) {
         QObject::timerEvent(e);
         return;
@@ -483,13 +587,13 @@ void QtSerialControl::stopEchoRelease()
 
 void QtSerialControl::releaseHeldEcho()
 {
-    if (!m_serial.isOpen() || m_adapter.held() == 0)
+    if (!lineOpen() || m_adapter.held() == 0)
         return;
     m_echoPassed.clear();
     m_adapter.release(m_echoPassed);
     if (appendToBuffer(m_echoPassed))
         raise(CommEventCode::ReceiveOverrun);
-    if (m_serial.isOpen() && m_rThreshold > 0 && m_count >= static_cast<std::size_t>(m_rThreshold))
+    if (lineOpen() && m_rThreshold > 0 && m_count >= static_cast<std::size_t>(m_rThreshold))
         raise(CommEventCode::Receive);
 }
 
@@ -518,6 +622,16 @@ void QtSerialControl::closePort()
 {
     m_count = 0;
     stopEchoRelease();
+    if (m_tcpOpen) {
+        m_tcpOpen = false;
+        m_connectTimeout.stop();
+        NoLineIoctl none;
+        m_adapter.closing(none);
+        m_closing = true;
+        m_socket.abort(); // at once, unsent bytes included: the next open connects afresh
+        m_closing = false;
+        return;
+    }
     if (!m_serial.isOpen())
         return;
     InsideCall inside(m_setterDepth);

@@ -66,6 +66,15 @@ void TestSimSettings::shouldTakeOptions()
     const ParsedOptions twoRates = parse({"--station", "2,30", "--baud", "9600,4800"});
     QCOMPARE(QString::fromStdString(twoRates.error), QString());
     QCOMPARE(twoRates.options.bauds, (std::vector<int>{9600, 4800}));
+    QVERIFY(!parse({}).options.tcpPort);
+
+    const Options tcp = parse({"--tcp", "0.0.0.0:4001", "--tcp-baud", "19200"}).options;
+    QCOMPARE(tcp.tcpPort, std::optional<std::uint16_t>(4001));
+    QCOMPARE(tcp.tcpHost, std::string("0.0.0.0"));
+    QCOMPARE(tcp.tcpBaud, 19200);
+    const Options anyPort = parse({"--tcp=0"}).options;
+    QCOMPARE(anyPort.tcpPort, std::optional<std::uint16_t>(0));
+    QCOMPARE(anyPort.tcpHost, std::string("127.0.0.1"));
 }
 
 void TestSimSettings::shouldRefuseOption_data()
@@ -92,6 +101,11 @@ void TestSimSettings::shouldRefuseOption_data()
     QTest::newRow("baud without value") << QStringList{"--baud"};
     QTest::newRow("three rates for two stations")
         << QStringList{"--station", "1,2", "--baud", "9600,4800,19200"};
+    QTest::newRow("tcp port 65536") << QStringList{"--tcp", "65536"};
+    QTest::newRow("tcp without port") << QStringList{"--tcp", "127.0.0.1:"};
+    QTest::newRow("tcp address without port") << QStringList{"--tcp", ":502"};
+    QTest::newRow("tcp port with letters") << QStringList{"--tcp", "50x"};
+    QTest::newRow("tcp rate 100") << QStringList{"--tcp-baud", "100"};
 }
 
 void TestSimSettings::shouldRefuseOption()

@@ -1,7 +1,8 @@
 // Runs the simulated sensor qx7719k-sim for a test. start() launches it with --control added,
-// waits for the slave's path and returns whether it came; command() writes one control line
-// and waits for its "ok" (false on an "error" line, on a timeout or if the simulator ended);
-// stop() ends it with SIGTERM and waits. The destructor stops it. The simulator's stderr (its
+// waits for the slave's path (or its tcp:// address) and returns whether it came; command() writes
+// one control line and waits for its "ok" (false on an "error" line, on a timeout or if the
+// simulator ended); stop() ends it with SIGTERM and waits. The destructor stops it. The simulator's
+// stderr (its
 // --log) goes to the test's stderr. Needs the compile definition QX_SIM_PATH, which every
 // qx_add_tests executable gets.
 #pragma once
@@ -29,7 +30,9 @@ public:
         if (!m_process.waitForStarted(timeoutMs))
             return false;
         QString line;
-        if (!nextLine(line, timeoutMs) || !line.startsWith(QLatin1Char('/')))
+        // The slave's path, or with --tcp the address it listens on.
+        if (!nextLine(line, timeoutMs) ||
+            !(line.startsWith(QLatin1Char('/')) || line.startsWith(QLatin1String("tcp://"))))
             return false;
         m_path = line;
         return true;
@@ -37,6 +40,13 @@ public:
 
     // The slave's path (a fresh one after "plug").
     QString path() const { return m_path; }
+    // With --tcp: the port it listens on (0 when it does not).
+    quint16 tcpPort() const
+    {
+        if (!m_path.startsWith(QLatin1String("tcp://")))
+            return 0;
+        return static_cast<quint16>(m_path.section(QLatin1Char(':'), -1).toUInt());
+    }
 
     // The lines the simulator printed before its "ok" go to `output` when given.
     bool command(const QString& line, QStringList* output = nullptr, int timeoutMs = 10000)

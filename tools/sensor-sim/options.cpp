@@ -150,6 +150,24 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
             o.log = true;
         } else if (name == "--control") {
             o.control = true;
+        } else if (name == "--tcp") {
+            const auto v = value();
+            const auto colon = v ? v->rfind(':') : std::string_view::npos;
+            const auto port =
+                v ? parseInteger(colon == std::string_view::npos ? *v : v->substr(colon + 1), 0,
+                                 65535)
+                  : std::nullopt;
+            if (!port || (colon != std::string_view::npos && colon == 0))
+                return refuse("needs [ADDRESS:]PORT with PORT 0..65535 (0: a free one)");
+            o.tcpPort = static_cast<std::uint16_t>(*port);
+            if (colon != std::string_view::npos)
+                o.tcpHost = std::string(v->substr(0, colon));
+        } else if (name == "--tcp-baud") {
+            const auto v = value();
+            const auto baud = v ? parseInteger(*v, 300, 921600) : std::nullopt;
+            if (!baud)
+                return refuse("needs a rate 300..921600");
+            o.tcpBaud = static_cast<int>(*baud);
         } else {
             out.error = "unknown option " + std::string(args[i]);
             return out;
@@ -169,7 +187,8 @@ std::string usageText()
 {
     return R"(usage: qx7719k-sim [options]
 A simulated QX7719K sensor: a Modbus RTU slave on a pseudo-terminal. The first line on stdout
-is the slave's path; point the tool (or any Modbus master) at it.
+is the slave's path; point the tool (or any Modbus master) at it. With --tcp it is a sensor
+behind a transparent serial device server instead, and the first line is tcp://ADDRESS:PORT.
 
   --station N[,M...]   station address, 1..255 (default 1); several, comma-separated, put
                        several sensors on the line, each with registers of its own; when
@@ -220,6 +239,13 @@ is the slave's path; point the tool (or any Modbus master) at it.
                          unplug                       close the pty and remove the link
                          plug                         open a fresh pty, relink, print its path
                          quit                         end (so does the end of stdin)
+  --tcp [ADDR:]PORT    listen on TCP (address 127.0.0.1 unless given; port 0 takes a free
+                       one) as a transparent serial device server: RTU frames as on the line,
+                       one client at a time (a second is closed at once); the faults apply,
+                       and split sends the chunks as separate segments; unplug drops the
+                       client and stops listening, plug listens again on the same port
+  --tcp-baud N         under --tcp, the rate of the server's serial side, for --line-speed
+                       and the framing silence (default 9600)
   --help               this text
   --version            print the version and exit
 

@@ -31,6 +31,11 @@ struct Options
     bool echo = false;        // every byte heard written straight back, as a two-wire adapter
     bool log = false;         // every frame in and out on stderr
     bool control = false;     // commands on stdin
+    // Listen as a transparent serial device server on this TCP port (0: a free one) instead of
+    // opening a pty; tcpBaud then stands for the server's serial side.
+    std::optional<std::uint16_t> tcpPort;
+    std::string tcpHost = "127.0.0.1";
+    int tcpBaud = 9600;
     bool help = false;
     bool version = false;
 };

@@ -84,11 +84,11 @@ int Simulator::run()
         return 1;
     }
     std::string error;
-    if (!m_port.open(error)) {
+    if (!openLine(error)) {
         std::fprintf(stderr, "qx7719k-sim: %s\n", error.c_str());
         return 1;
     }
-    say(m_port.slavePath());
+    say(lineName());
     m_start = Clock::now();
 
     while (!m_quit) {
@@ -100,15 +100,17 @@ int Simulator::run()
         std::optional<Clock::time_point> wake = m_assembler.deadline();
         if (!m_outgoing.empty())
             wake = std::min(wake.value_or(Clock::time_point::max()), m_outgoing.front().due);
-        const bool lineUsable = m_port.isOpen() && now >= m_lineStall;
-        if (m_port.isOpen() && !lineUsable)
+        const bool lineUsable = lineFd() >= 0 && now >= m_lineStall;
+        if (lineFd() >= 0 && !lineUsable)
             wake = std::min(wake.value_or(Clock::time_point::max()), m_lineStall);
 
-        pollfd fds[3] = {{gSignalPipe[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+        pollfd fds[4] = {
+            {gSignalPipe[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
         if (lineUsable)
-            fds[1].fd = m_port.masterFd();
+            fds[1].fd = lineFd();
         if (m_controlOpen)
             fds[2].fd = STDIN_FILENO;
+        fds[3].fd = m_tcp.listenerFd();
         timespec timeout{};
         if (wake) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -116,7 +118,7 @@ int Simulator::run()
             timeout.tv_sec = static_cast<time_t>(ns.count() / 1'000'000'000);
             timeout.tv_nsec = static_cast<long>(ns.count() % 1'000'000'000);
         }
-        if (::ppoll(fds, 3, wake ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
+        if (::ppoll(fds, 4, wake ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
             std::perror("qx7719k-sim: poll");
             break;
         }
@@ -126,15 +128,22 @@ int Simulator::run()
             readLine(Clock::now());
         if (fds[2].revents)
             readControl();
+        if (fds[3].revents)
+            m_tcp.acceptWaiting();
     }
     m_port.close();
+    m_tcp.close();
     return 0;
 }
 
 void Simulator::readLine(Clock::time_point now)
 {
     std::uint8_t buf[512];
-    const ssize_t n = ::read(m_port.masterFd(), buf, sizeof buf);
+    const ssize_t n = ::read(lineFd(), buf, sizeof buf);
+    if (m_tcp.hasClient() && (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))) {
+        clientGone();
+        return;
+    }
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
         // With our own slave descriptor open this should not happen; don't spin if it does.
         m_lineStall = now + kStallPause;
@@ -146,12 +155,12 @@ void Simulator::readLine(Clock::time_point now)
         // A two-wire adapter reads back each byte as it leaves: ahead of any reply, and before
         // the frame is even complete.
         const std::vector<std::uint8_t> echo(buf, buf + n);
-        if (::write(m_port.masterFd(), buf, static_cast<std::size_t>(n)) != n)
+        if (::write(lineFd(), buf, static_cast<std::size_t>(n)) != n)
             log("tx", echo, "echo not written: the line is full or gone");
         else
             log("tx", echo, "echo");
     }
-    const LineRate rate = m_port.rate();
+    const LineRate rate = lineRate();
     if (!m_stations.anyHears(rate.baud)) {
         // Bytes sent at another rate reach a receiver as noise it cannot frame.
         log("rx", std::vector<std::uint8_t>(buf, buf + n),
@@ -171,7 +180,7 @@ void Simulator::handle(const Cut& cut, Clock::time_point now)
         return;
     }
     ++m_received;
-    const Reply reply = m_stations.respond(cut.bytes, m_port.rate().baud,
+    const Reply reply = m_stations.respond(cut.bytes, lineRate().baud,
                                            std::chrono::duration<double>(now - m_start).count());
     log("rx", cut.bytes, reply.ignored ? reply.ignored : "");
     if (reply.chunks.empty())
@@ -184,7 +193,7 @@ void Simulator::schedule(const Reply& reply, Clock::time_point now)
 {
     Clock::duration byteTime{};
     if (m_options.lineSpeed) {
-        const LineRate rate = m_port.rate();
+        const LineRate rate = lineRate();
         byteTime = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(double(rate.bitsPerChar) / rate.baud));
     }
@@ -211,7 +220,7 @@ void Simulator::writeDue(Clock::time_point now)
 {
     while (!m_outgoing.empty() && m_outgoing.front().due <= now) {
         const Outgoing& out = m_outgoing.front();
-        const ssize_t n = ::write(m_port.masterFd(), out.bytes.data(), out.bytes.size());
+        const ssize_t n = lineFd() < 0 ? -1 : ::write(lineFd(), out.bytes.data(), out.bytes.size());
         if (n != static_cast<ssize_t>(out.bytes.size()))
             log("tx", out.bytes, "not written: the line is full or gone");
         else if (!out.logged.empty())
@@ -278,7 +287,7 @@ void Simulator::execute(const ControlCommand& c)
         break;
     case Kind::Rts: {
         bool on = false;
-        if (const int error = m_port.rts(on)) {
+        if (const int error = m_options.tcpPort ? ENOTTY : m_port.rts(on)) {
             say(std::string("error: this line reports no RTS (") + std::strerror(error) + ")");
             return;
         }
@@ -290,23 +299,23 @@ void Simulator::execute(const ControlCommand& c)
             std::to_string(m_dropped));
         break;
     case Kind::Unplug:
-        if (!m_port.isOpen()) {
+        if (!lineOpen()) {
             say("error: already unplugged");
             return;
         }
         unplug();
         break;
     case Kind::Plug: {
-        if (m_port.isOpen()) {
+        if (lineOpen()) {
             say("error: already plugged");
             return;
         }
         std::string error;
-        if (!m_port.open(error)) {
+        if (!openLine(error)) {
             say("error: " + error);
             return;
         }
-        say(m_port.slavePath());
+        say(lineName());
         break;
     }
     case Kind::Quit:
@@ -319,9 +328,48 @@ void Simulator::execute(const ControlCommand& c)
 void Simulator::unplug()
 {
     m_port.close();
+    m_tcp.close();
     m_outgoing.clear();
     m_assembler.reset();
     m_lineFree = {};
+}
+
+void Simulator::clientGone()
+{
+    m_tcp.dropClient();
+    m_outgoing.clear();
+    m_assembler.reset();
+    m_lineFree = {};
+}
+
+bool Simulator::openLine(std::string& error)
+{
+    if (m_options.tcpPort)
+        return m_tcp.listen(m_options.tcpHost, *m_options.tcpPort, error);
+    return m_port.open(error);
+}
+
+bool Simulator::lineOpen() const
+{
+    return m_options.tcpPort ? m_tcp.isListening() : m_port.isOpen();
+}
+
+int Simulator::lineFd() const
+{
+    return m_options.tcpPort ? m_tcp.clientFd() : m_port.masterFd();
+}
+
+std::string Simulator::lineName() const
+{
+    return m_options.tcpPort ? m_tcp.address() : m_port.slavePath();
+}
+
+LineRate Simulator::lineRate() const
+{
+    // Behind a device server the serial side's rate is the server's setting, not the master's.
+    if (m_options.tcpPort)
+        return {m_options.tcpBaud, 10};
+    return m_port.rate();
 }
 
 void Simulator::log(std::string_view direction, const std::vector<std::uint8_t>& bytes,

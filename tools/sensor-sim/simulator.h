@@ -1,6 +1,7 @@
-// The simulated sensor's event loop: serves one pseudo-terminal, paces, spoils and logs the
-// replies as the options say, obeys control commands on stdin, and ends cleanly (removing its
-// link) on SIGINT, SIGTERM, SIGHUP, "quit" or the end of the control input.
+// The simulated sensor's event loop: serves one pseudo-terminal (or, with --tcp, one client of a
+// transparent serial device server), paces, spoils and logs the replies as the options say,
+// obeys control commands on stdin, and ends cleanly (removing its link) on SIGINT, SIGTERM,
+// SIGHUP, "quit" or the end of the control input.
 #pragma once
 
 #include "controlcommand.h"
@@ -11,6 +12,7 @@
 #include "registertable.h"
 #include "responder.h"
 #include "stationset.h"
+#include "tcpport.h"
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +46,14 @@ private:
     void readControl();
     void execute(const ControlCommand& command);
     void unplug();
+    // The line is the pty's master side, or the TCP client when serving as a device server.
+    bool openLine(std::string& error);
+    bool lineOpen() const;
+    int lineFd() const;
+    std::string lineName() const;
+    LineRate lineRate() const;
+    // The TCP client went away: what it was sent and what it half sent go with it.
+    void clientGone();
     void log(std::string_view direction, const std::vector<std::uint8_t>& bytes,
              std::string_view note = {}) const;
 
@@ -51,6 +61,7 @@ private:
     StationSet m_stations;
     FrameAssembler m_assembler;
     PtyPort m_port;
+    TcpPort m_tcp;
     std::deque<Outgoing> m_outgoing;
     Clock::time_point m_start{};
     Clock::time_point m_lineFree{};  // when the last scheduled byte is on the wire

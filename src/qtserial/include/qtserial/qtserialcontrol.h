@@ -10,9 +10,17 @@
 // saves a wake-up of the event loop per request.
 // On a real adapter each open also asks for low latency and the chosen RS-485 direction mode,
 // and the echo of each request is removed when chosen (serial/adapterline.h).
+// With a TCP connection chosen (a serial device server in transparent mode), open, write, read,
+// discard and close go to a QTcpSocket instead, read the same way and into the same buffer, so
+// segments join as serial chunks do. The open never waits: the port reports open while it
+// connects, and what is written meanwhile leaves once connected. A server that refuses, or does
+// not answer within kConnectTimeoutMs, leaves the port closed without an event, as a device that
+// cannot be opened; a connection dropped later closes the port and raises DeviceRemoved, as an
+// unplugged adapter does. The rate still stands for the server's serial side.
 #pragma once
 
 #include "serial/adapterline.h"
+#include "serial/connection.h"
 #include "serial/lineobserver.h"
 #include "serial/linesettings.h"
 #include "serial/serialcontrol.h"
@@ -20,6 +28,7 @@
 #include <QBasicTimer>
 #include <QObject>
 #include <QSerialPort>
+#include <QTcpSocket>
 
 #include <array>
 #include <filesystem>
@@ -30,6 +39,8 @@ class QtSerialControl : public QObject, public SerialControl
     Q_OBJECT
 
 public:
+    static constexpr int kConnectTimeoutMs = 3000;
+
     explicit QtSerialControl(const std::filesystem::path& programDir, QObject* parent = nullptr);
     ~QtSerialControl() override;
 
@@ -60,6 +71,17 @@ public:
     using LineIoctlFactory = std::function<std::unique_ptr<LineIoctl>(int fd)>;
     void setLineIoctlFactory(LineIoctlFactory factory);
 
+    // The local port (default) or a TCP server, from the next open.
+    void setConnection(const Connection& connection) { m_nextConnection = connection; }
+    const Connection& connection() const { return m_nextConnection; }
+    // The connection of the open port (or of the last one).
+    const Connection& connectionInEffect() const { return m_connection; }
+    // With TCP: the connection is up (not only under way).
+    bool connected() const
+    {
+        return m_tcpOpen && m_socket.state() == QAbstractSocket::ConnectedState;
+    }
+
     // Bytes waiting in the receive buffer.
     std::size_t inBufferCount() const;
 
@@ -81,6 +103,13 @@ private:
     // Takes what waits into the buffer and raises the events, until nothing more waits.
     void takeAndRaise();
     void onErrorOccurred(QSerialPort::SerialPortError error);
+    bool openTcp();
+    void onSocketConnected();
+    // A failed connection, or a dropped one; quietly while it was still being made.
+    void onSocketGone();
+    bool lineOpen() const { return m_tcpOpen || m_serial.isOpen(); }
+    // The device the bytes are read from: the socket with TCP, else the serial port.
+    QIODevice& line();
     // Moves what Qt holds into the buffer; true when bytes had to be dropped.
     bool takeFromPort();
     void raise(std::int16_t code);
@@ -99,11 +128,18 @@ private:
     // Writes what the driver takes at once while Qt's write buffer (queued bytes) is empty; the
     // rest goes to that buffer.
     DirectWrite writeToDriver(std::span<const std::uint8_t> bytes, std::size_t queued);
+    // TCP: into the socket's buffer and on to the network at once when connected.
+    bool writeToSocket(std::span<const std::uint8_t> bytes);
     void releaseHeldEcho();
     void stopEchoRelease();
 
     std::filesystem::path m_programDir;
     QSerialPort m_serial;
+    QTcpSocket m_socket;
+    Connection m_nextConnection;
+    Connection m_connection;
+    bool m_tcpOpen = false; // the port is open over TCP: connecting or connected
+    QBasicTimer m_connectTimeout;
     std::int16_t m_commPort = 1;
     LineSettings m_settings;
     std::int16_t m_inputLen = 0;
