@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh mbpoll clang libclang-rt-14-dev xvfb xauth qt6-gtk-platformtheme \
-    xdotool x11-utils desktop-file-utils man-db
+    xdotool x11-utils desktop-file-utils man-db socat
 
 cmake --workflow --preset default
 cmake --workflow --preset asan

@@ -9,6 +9,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -38,11 +40,32 @@ QSpinBox* delayBox(int value, const QString& name)
 } // namespace
 
 AdvancedPortDialog::AdvancedPortDialog(const AdapterOptions& options, const std::string& status,
-                                       QWidget* parent)
+                                       QWidget* parent, const Connection& connection)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("AdvancedPortDialog"));
     setWindowTitle(QStringLiteral("串口高级设置"));
+
+    m_connection = new QComboBox;
+    m_connection->setObjectName(QStringLiteral("connectionKind"));
+    m_connection->addItem(QStringLiteral("本机串口"),
+                          static_cast<int>(Connection::Kind::LocalSerial));
+    m_connection->addItem(QStringLiteral("网络串口服务器（TCP 透传）"),
+                          static_cast<int>(Connection::Kind::Tcp));
+    m_connection->setCurrentIndex(connection.isTcp() ? 1 : 0);
+    m_host = new QLineEdit(QString::fromStdString(connection.host));
+    m_host->setObjectName(QStringLiteral("serverHost"));
+    m_host->setPlaceholderText(QStringLiteral("例如 192.168.1.200"));
+    m_serverPort = new QSpinBox;
+    m_serverPort->setObjectName(QStringLiteral("serverPort"));
+    m_serverPort->setRange(1, 65535);
+    m_serverPort->setValue(connection.port != 0 ? connection.port : kDefaultServerPort);
+    auto* server = new QHBoxLayout;
+    server->addWidget(new QLabel(QStringLiteral("地址")));
+    server->addWidget(m_host, 1);
+    server->addSpacing(16);
+    server->addWidget(new QLabel(QStringLiteral("端口")));
+    server->addWidget(m_serverPort);
 
     m_removeEcho = new QCheckBox(QStringLiteral("去除回显"));
     m_removeEcho->setObjectName(QStringLiteral("removeEcho"));
@@ -70,6 +93,13 @@ AdvancedPortDialog::AdvancedPortDialog(const AdapterOptions& options, const std:
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(QStringLiteral("连接方式"), m_connection);
+    form->addRow(QStringLiteral("串口服务器"), server);
+    form->addRow(explanation(
+        QStringLiteral("传感器接在以太网或 4G 串口服务器（透传模式）上时选用：同样的 RTU 帧（含 "
+                       "CRC）经 TCP 发给服务器，由它在 RS-485 上收发。服务器串口的波特率在服务器上"
+                       "设置；主窗口的波特率应与之相同，用于监视器分帧和超时。端口列表照常使用。"),
+        QStringLiteral("connectionHelp")));
     form->addRow(m_removeEcho);
     form->addRow(explanation(QStringLiteral("适配器把发出的请求读回来时勾选：收到的字节开头与刚发的"
                                             "请求完全相同的部分被去掉，其余一律保留。"),
@@ -96,6 +126,8 @@ AdvancedPortDialog::AdvancedPortDialog(const AdapterOptions& options, const std:
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_direction, &QComboBox::currentIndexChanged, this, &AdvancedPortDialog::updateDelays);
+    connect(m_connection, &QComboBox::currentIndexChanged, this,
+            &AdvancedPortDialog::updateConnection);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -103,8 +135,45 @@ AdvancedPortDialog::AdvancedPortDialog(const AdapterOptions& options, const std:
     layout->addWidget(note);
     layout->addWidget(now);
     layout->addWidget(buttons);
-    updateDelays();
+    updateConnection();
     setMinimumWidth(660);
+}
+
+Connection AdvancedPortDialog::connection() const
+{
+    Connection c;
+    const std::optional<std::string> host = cleanHost(m_host->text().toStdString());
+    if (m_connection->currentData().toInt() == static_cast<int>(Connection::Kind::Tcp) && host) {
+        c.kind = Connection::Kind::Tcp;
+        c.host = *host;
+        c.port = static_cast<std::uint16_t>(m_serverPort->value());
+    }
+    return c;
+}
+
+void AdvancedPortDialog::accept()
+{
+    const bool tcp = m_connection->currentData().toInt() == static_cast<int>(Connection::Kind::Tcp);
+    if (tcp && !cleanHost(m_host->text().toStdString())) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("串口高级设置"),
+                        QStringLiteral("请输入串口服务器的地址（IP 地址或主机名）"),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("serverHostMissing"));
+        box.exec();
+        m_host->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+void AdvancedPortDialog::updateConnection()
+{
+    const bool tcp = m_connection->currentData().toInt() == static_cast<int>(Connection::Kind::Tcp);
+    m_host->setEnabled(tcp);
+    m_serverPort->setEnabled(tcp);
+    // Direction control is the local port's; a server switches its own RS-485 line.
+    m_direction->setEnabled(!tcp);
+    updateDelays();
 }
 
 AdapterOptions AdvancedPortDialog::options() const
@@ -119,15 +188,18 @@ AdapterOptions AdvancedPortDialog::options() const
 
 void AdvancedPortDialog::updateDelays()
 {
-    const bool kernel =
-        m_direction->currentData().toInt() == static_cast<int>(DirectionControl::Kernel);
+    const bool kernel = m_direction->isEnabled() && m_direction->currentData().toInt() ==
+                                                        static_cast<int>(DirectionControl::Kernel);
     m_delayBefore->setEnabled(kernel);
     m_delayAfter->setEnabled(kernel);
 }
 
 void runAdvancedPortDialog(QWidget* parent, QtSerialControl& port)
 {
-    AdvancedPortDialog dialog(port.adapterOptions(), lowLatencyText(port.lowLatency()), parent);
+    const std::string status = port.connectionInEffect().isTcp() && port.portOpen()
+                                   ? latencyStatusText(port).toStdString()
+                                   : lowLatencyText(port.lowLatency());
+    AdvancedPortDialog dialog(port.adapterOptions(), status, parent, port.connection());
     if (dialog.exec() == QDialog::Accepted)
-        applyAdapterOptions(port, dialog.options());
+        applyAdapterOptions(port, dialog.options(), dialog.connection());
 }

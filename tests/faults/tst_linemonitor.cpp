@@ -1,10 +1,11 @@
 // The line monitor beside the real window while it polls the simulated sensor: each fault
 // switch gives its rows and its count in the statistics line, and the window still shows what
-// it always shows; a station change is followed through no reply, the address read and the
-// address change; --traffic-log writes one line per request and reply of a polling run, with
-// the monitor window never opened. The expected bytes are literals (CRCs from the bitwise
-// reference); the expected number of frames is the simulator's own count. The fault run also
-// leaves a picture of the monitor beside the window (monitor.png beside this program).
+// it always shows, on the pty and behind a device server over TCP (the sensor's --tcp, the
+// split reply then in separate segments); a station change is followed through no reply, the
+// address read and the address change; --traffic-log writes one line per request and reply of a
+// polling run, with the monitor window never opened. The expected bytes are literals (CRCs from the
+// bitwise reference); the expected number of frames is the simulator's own count. The fault run
+// also leaves a picture of the monitor beside the window (monitor.png beside this program).
 #include "linemonitor/rowtext.h"
 #include "modalcloser.h"
 #include "referenceframes.h"
@@ -101,39 +102,47 @@ private slots:
 
     void faultRowsAndCounts_data()
     {
+        QTest::addColumn<bool>("tcp");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("group");     // the rows of one faulty request, as a pattern
         QTest::addColumn<TrafficStats>("each"); // what one faulty request adds to the counts
         QTest::addColumn<QString>("state");     // txtState after the run, as the window shows it
         const QString none;
-        QTest::newRow("none") << "none"
-                              << "^发 request, 收 good$" << TrafficStats{1, 1, 0, 0, 0, 0}
-                              << QStringLiteral(" 01 03 04 10 E1 FF 38 EE E7");
-        QTest::newRow("silence") << "silence"
-                                 << "^发 request, — noreply$" << TrafficStats{1, 0, 0, 0, 0, 1}
-                                 << none;
-        QTest::newRow("bad-crc") << "bad-crc"
-                                 << "^发 request, 收 crc$" << TrafficStats{1, 0, 1, 0, 0, 0}
-                                 << QStringLiteral(" 01 03 04 10 E1 FF 38 11 E7");
-        QTest::newRow("short: a piece, then no complete reply")
-            << "short"
-            << "^发 request, 收 partial, — wrong$" << TrafficStats{1, 0, 0, 0, 1, 0} << none;
-        QTest::newRow("extra: too long")
-            << "extra"
-            << "^发 request, 收 wrong$" << TrafficStats{1, 0, 0, 0, 1, 0}
-            << QStringLiteral(" 01 03 04 10 E1 FF 38 EE E7 A5 5A");
-        // Three chunks 20 ms apart: pieces until the whole is there (a loaded machine may read
-        // two chunks at once).
-        QTest::newRow("split: pieces joined")
-            << "split"
-            << "^发 request(, 收 partial){1,2}, 收 good$" << TrafficStats{1, 1, 0, 0, 0, 0}
-            << QStringLiteral(" 01 03 04 10 E1 FF 38 EE E7");
-        QTest::newRow("exception 04")
-            << "exception"
-            << "^发 request, 收 exception$" << TrafficStats{1, 0, 0, 1, 0, 0} << none;
+        // Each row on the pty, then again over TCP.
+        for (const bool tcp : {false, true}) {
+            const auto row = [tcp](const char* name) -> QTestData& {
+                const QByteArray tag = tcp ? QByteArray(name) + ", over TCP" : QByteArray(name);
+                return QTest::newRow(tag.constData()) << tcp;
+            };
+            row("none") << "none"
+                        << "^发 request, 收 good$" << TrafficStats{1, 1, 0, 0, 0, 0}
+                        << QStringLiteral(" 01 03 04 10 E1 FF 38 EE E7");
+            row("silence") << "silence"
+                           << "^发 request, — noreply$" << TrafficStats{1, 0, 0, 0, 0, 1} << none;
+            row("bad-crc") << "bad-crc"
+                           << "^发 request, 收 crc$" << TrafficStats{1, 0, 1, 0, 0, 0}
+                           << QStringLiteral(" 01 03 04 10 E1 FF 38 11 E7");
+            row("short: a piece, then no complete reply")
+                << "short"
+                << "^发 request, 收 partial, — wrong$" << TrafficStats{1, 0, 0, 0, 1, 0} << none;
+            row("extra: too long") << "extra"
+                                   << "^发 request, 收 wrong$" << TrafficStats{1, 0, 0, 0, 1, 0}
+                                   << QStringLiteral(" 01 03 04 10 E1 FF 38 EE E7 A5 5A");
+            // Three chunks 20 ms apart: pieces until the whole is there (a loaded machine may read
+            // two chunks at once).
+            row("split: pieces joined")
+                << "split"
+                << "^发 request(, 收 partial){1,2}, 收 good$" << TrafficStats{1, 1, 0, 0, 0, 0}
+                << QStringLiteral(" 01 03 04 10 E1 FF 38 EE E7");
+            row("exception 04") << "exception"
+                                << "^发 request, 收 exception$" << TrafficStats{1, 0, 0, 1, 0, 0}
+                                << none;
+        }
     }
+
     void faultRowsAndCounts()
     {
+        QFETCH(bool, tcp);
         QFETCH(QString, fault);
         QFETCH(QString, group);
         QFETCH(TrafficStats, each);
@@ -141,11 +150,15 @@ private slots:
 
         WindowRig rig;
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--link"), rig.com5(), QStringLiteral("--fixed")}));
+        QVERIFY(sim.start(
+            tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0"),
+                              QStringLiteral("--fixed")}
+                : QStringList{QStringLiteral("--link"), rig.com5(), QStringLiteral("--fixed")}));
         ModalCloser closer;
-        QVERIFY(rig.open());
+        QVERIFY(rig.open(tcp ? rig.tcpTo(sim.tcpPort()) : Connection{}));
         MonitorWindow& monitor = openMonitor(rig);
         const MonitorFeed& feed = rig.window().monitorFeed();
+        QTRY_VERIFY(!tcp || rig.window().serialControl().connected());
 
         rig.click(QStringLiteral("comDoOnce"));
         QTRY_COMPARE(rig.text(txtValue(1)), std::string("21.50"));

@@ -2,9 +2,13 @@
 // COM5 at 9600 (COM5 is whatever the test links as "com5" there), the window shown offscreen,
 // and what a test does with it as a user would: click a button by its objectName, type into a
 // box, choose a list entry with the mouse, read the counters and see which lamp is in front.
+// open() stores the connection first (the local port unless a TCP server is given), as the
+// window's settings would hold it.
 #pragma once
 
+#include "ui/adaptersettings.h"
 #include "ui/mainwindow.h"
+#include "ui/toolsettings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -29,11 +33,24 @@ public:
     }
 
     std::filesystem::path dir() const { return m_dir.path().toStdString(); }
+    static Connection tcpTo(quint16 port)
+    {
+        Connection c;
+        c.kind = Connection::Kind::Tcp;
+        c.host = "127.0.0.1";
+        c.port = port;
+        return c;
+    }
     QString com5() const { return m_dir.filePath(QStringLiteral("com5")); }
 
-    // Builds the window (its start-up opens COM5) and shows it; false if it never appeared.
-    bool open()
+    // Builds the window (its start-up opens COM5, or connects) and shows it; false if it never
+    // appeared.
+    bool open(const Connection& connection = {})
     {
+        {
+            QSettings settings = toolSettings();
+            saveConnection(settings, connection);
+        }
         m_window = std::make_unique<MainWindow>(dir());
         m_window->show();
         return QTest::qWaitForWindowExposed(m_window.get());
