@@ -40,6 +40,7 @@ bench polling "$bin/qx-bench-polling"
 bench line9600 "$bin/qx-bench-roundtrip" --line-speed 9600 --count 300 --warmup 20
 bench line19200 "$bin/qx-bench-roundtrip" --line-speed 19200 --count 300 --warmup 20
 bench roundtrip "$bin/qx-bench-roundtrip"
+bench tcp "$bin/qx-bench-tcproundtrip"
 bench startup "$bin/qx-bench-startup"
 bench idle "$bin/qx-bench-idle"
 bench monitor "$bin/qx-bench-monitor"
@@ -97,6 +98,9 @@ row roundtrip.ratio.median "bare pty: tool / libmodbus, median" \
     "the same round trip without the line's pacing, 2000 timed turns each after 200"
 row roundtrip.tool.median "bare pty: the tool's median" "click to the values painted"
 row roundtrip.failed "bare pty: failed transactions" "both contenders"
+row tcp.ratio.median "RTU over TCP: loopback TCP / pty, median" \
+    "the serial control alone, poll written to the nine-byte reply taken, against the same simulated sensor listening with --tcp and on its pty, taking turns; 2000 each"
+row tcp.failed "RTU over TCP: failed transactions" "both, time-outs and wrong values"
 row startup.shown.median "start to shown, median" \
     "exec of a probe that starts as the tool does to its first turn of the event loop after the first expose; 20 starts"
 row startup.peak_rss "peak RSS" "the larger of the probe's peak and the real tool's VmHWM once idle, file pages included"

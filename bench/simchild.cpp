@@ -44,7 +44,8 @@ bool SimChild::start(const std::string& exe, const std::vector<std::string>& arg
         stop();
         return false;
     }
-    if (!readLine(m_slave, 5000) || m_slave.empty() || m_slave[0] != '/') {
+    // The pty's path, or with --tcp the address it listens on.
+    if (!readLine(m_slave, 5000) || (!m_slave.starts_with('/') && !m_slave.starts_with("tcp://"))) {
         error = exe + " printed no pty path";
         stop();
         return false;

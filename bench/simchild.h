@@ -1,6 +1,7 @@
-// The simulated sensor as a child process: started with its options, its pty path read from its
-// first line, commands written to its stdin (it must run with --control for command()), and
-// stopped by closing its stdin, or by SIGTERM if it does not end within a second.
+// The simulated sensor as a child process: started with its options, its pty path (or with --tcp
+// its tcp:// address) read from its first line, commands written to its stdin (it must run with
+// --control for command()), and stopped by closing its stdin, or by SIGTERM if it does not end
+// within a second.
 #pragma once
 
 #include <string>

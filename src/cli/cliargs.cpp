@@ -275,7 +275,7 @@ ParsedCli parseCli(std::span<const std::string> args)
 
 std::string usageText()
 {
-    return R"(用法: qx7719k-cli [--port COMn|DEVICE] [--baud 4800|9600|14400|19200] [--station N]
+    return R"(用法: qx7719k-cli [--port COMn|DEVICE|tcp://HOST:PORT] [--baud 4800|9600|14400|19200] [--station N]
                    [--timeout MS] [--json] [--quiet] [--traffic-log FILE] COMMAND ...
 
 QX7719K 水分温度传感器的命令行工具（Modbus RTU），规则与工具软件的窗口相同。
@@ -302,8 +302,11 @@ QX7719K 水分温度传感器的命令行工具（Modbus RTU），规则与工�
   send HEX                            发送一帧（6 个字节时自动加 CRC），打印应答及其解释
 
 选项:
-  --port COMn|DEVICE    端口：COM1 到 COM16 与窗口的映射相同（comm.set 所在文件夹中的链接
+  --port COMn|DEVICE|tcp://HOST:PORT
+                        端口：COM1 到 COM16 与窗口的映射相同（comm.set 所在文件夹中的链接
                         comN，否则 COM1-4 为 /dev/ttyS0-3，COM5-16 为 /dev/ttyUSB0-11）；
+                        tcp://主机:端口 为透传模式的网络串口服务器（RTU 帧经 TCP 收发，
+                        最多等 3 秒连接；--baud 是服务器串口一侧的波特率，在服务器上设置）；
                         其他文字作为设备路径原样使用。默认取 comm.set 中的端口。
                         comm.set 在本程序所在的文件夹；该文件夹不可写时在
                         $XDG_CONFIG_HOME/qx7719k（默认 ~/.config/qx7719k），与窗口相同

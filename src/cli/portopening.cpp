@@ -4,7 +4,10 @@
 #include "serial/portnaming.h"
 #include "serial/settingsfile.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +32,33 @@ int comNumberOf(const std::string& text, bool& looksLikeCom)
     return n >= 1 && n <= 16 && text[3] != '0' ? n : 0;
 }
 
+// "tcp://..." in any case.
+bool looksLikeTcp(const std::string& text)
+{
+    constexpr std::string_view scheme = "tcp://";
+    return text.size() >= scheme.size() &&
+           std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// Over TCP the open only starts the connection; a command waits for it, or for its failure.
+bool connectionReady(QtSerialControl& control)
+{
+    if (!control.connection().isTcp())
+        return control.portOpen();
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (control.connected() || !control.portOpen())
+            loop.quit();
+    });
+    tick.start(5);
+    if (!control.connected() && control.portOpen())
+        loop.exec();
+    return control.connected();
+}
+
 class QtOpenPort final : public OpenPort
 {
 public:
@@ -37,6 +67,7 @@ public:
     {
     }
     SerialControl& control() override { return m_control; }
+    QtSerialControl& qtControl() { return m_control; }
     void setLineObserver(LineObserver* observer) override { m_control.setLineObserver(observer); }
     int baud() const override { return m_baud; }
     bool reopenAt(int baud) override
@@ -44,7 +75,7 @@ public:
         m_control.setPortOpen(false);
         m_baud = baud;
         m_control.setSettings(settingsText(baud));
-        const bool opened = m_control.setPortOpen(true);
+        const bool opened = m_control.setPortOpen(true) && connectionReady(m_control);
         m_control.setInBufferCount(0);
         return opened;
     }
@@ -59,6 +90,8 @@ private:
 
 std::string PortChoice::name() const
 {
+    if (server)
+        return tcpAddressText(*server);
     return comNumber ? "COM" + std::to_string(comNumber) : device;
 }
 
@@ -68,7 +101,15 @@ ResolvedPort resolvePort(const std::optional<std::string>& port, const std::opti
     ResolvedPort r;
     const std::optional<StoredSettings> stored = readSettingsFile(settingsDir / "comm.set");
     PortChoice choice;
-    if (port) {
+    if (port && looksLikeTcp(*port)) {
+        choice.server = parseTcpAddress(*port);
+        if (!choice.server) {
+            r.exitCode = 1;
+            r.error = "网络串口服务器的地址应为 tcp://主机:端口（端口 1 到 65535）：" + *port;
+            return r;
+        }
+        choice.comNumber = 1; // the port number a TCP connection does not use
+    } else if (port) {
         bool looksLikeCom = false;
         choice.comNumber = comNumberOf(*port, looksLikeCom);
         if (looksLikeCom && choice.comNumber == 0) {
@@ -109,7 +150,7 @@ std::unique_ptr<OpenPort> openPort(const PortChoice& choice,
     std::unique_ptr<QTemporaryDir> linkDir;
     std::filesystem::path dir = settingsDir;
     int number = choice.comNumber;
-    if (number == 0) {
+    if (number == 0 && !choice.server) {
         linkDir = std::make_unique<QTemporaryDir>();
         std::error_code ec;
         const std::filesystem::path device = std::filesystem::absolute(choice.device, ec);
@@ -126,12 +167,14 @@ std::unique_ptr<OpenPort> openPort(const PortChoice& choice,
         number = 1;
     }
     auto port = std::make_unique<QtOpenPort>(dir, choice.baud, std::move(linkDir));
+    if (choice.server)
+        port->qtControl().setConnection(*choice.server);
     SerialControl& c = port->control();
     c.setCommPort(static_cast<std::int16_t>(number));
     c.setSettings(settingsText(choice.baud));
     c.setInputMode(InputMode::Binary);
     c.setInputLen(0);
-    if (!c.setPortOpen(true)) {
+    if (!c.setPortOpen(true) || !connectionReady(port->qtControl())) {
         // The window's message for a port it cannot use, and which one it was.
         error = "打开串口出错，请确定串口是否已被占用（" + choice.name() + "）";
         return nullptr;

@@ -3,9 +3,12 @@
 // any other --port text is a device path used as given; without --port, and for the rate
 // without --baud, comm.set in that folder says (a stored rate of 0 means 9600, as at the
 // window's start). `settingsDir` is the window's settings folder (serial/settingsplace.h).
-// Another transport (a network device server) belongs here too.
+// --port tcp://HOST:PORT goes to a serial device server in transparent mode instead; its open
+// waits for the connection (3 s at most), and a refused or unanswered server is a port that
+// cannot be opened.
 #pragma once
 
+#include "serial/connection.h"
 #include "serial/lineobserver.h"
 #include "serial/serialcontrol.h"
 
@@ -16,11 +19,12 @@
 
 struct PortChoice
 {
-    int comNumber = 0;  // 1..16, or 0 when `device` names the line
-    std::string device; // a path as given
+    int comNumber = 0;                // 1..16, or 0 when `device` names the line
+    std::string device;               // a path as given
+    std::optional<Connection> server; // set for tcp://HOST:PORT
     int baud = 9600;
 
-    // What the messages call it: "COM5" or the path.
+    // What the messages call it: "COM5", the path, or "tcp://HOST:PORT".
     std::string name() const;
 };
 
