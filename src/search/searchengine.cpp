@@ -21,10 +21,10 @@ SearchStep SearchEngine::step(SearchMicros now)
         return s;
     }
     if (m_current && m_sent) {
+        // After the wait, and 3.5 characters after the last byte heard, if any.
         const SearchMicros quietFrom =
-            m_heard.empty() && m_lastByte == 0
-                ? m_deadline
-                : std::max(m_deadline, m_lastByte + interFrameSilence(m_current->rate));
+            m_heard.empty() ? m_deadline
+                            : std::max(m_deadline, m_lastByte + interFrameSilence(m_current->rate));
         if (now < quietFrom) {
             s.action = SearchStep::Action::Wait;
             s.until = quietFrom;
