@@ -37,7 +37,12 @@ bool folderWritable(const std::filesystem::path& dir)
 
 std::filesystem::path settingsFolder(const std::filesystem::path& programDir)
 {
+#ifdef QX_SETTINGS_IN_USER_FOLDER
+    // A packaged tool lives in /usr/bin, which is the system's even when root could write it.
+    (void)programDir;
+#else
     if (folderWritable(programDir))
         return programDir;
+#endif
     return userSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }

@@ -6,7 +6,8 @@
 #             dependencies against the libraries the executables really load, the icons' pixel
 #             sizes, the menu entry, the AppStream file, the manual pages and the changelog
 #   runs      the package unpacked with dpkg-deb -x into a temporary root, and each executable's
-#             --version run from there with a bare environment and no display
+#             --version run from there with a bare environment and no display; the cli reads
+#             the simulator through a port link in ~/.config/qx7719k, though /usr/bin is writable
 #   lintian   no error, and every warning named in the README; the output is kept in BUILD_DIR
 set -uo pipefail
 check=$1 deb=$2 version=$3 source=$5 build=$6
@@ -147,6 +148,31 @@ check_runs() {
         [ ! -s "$err" ] || fail "$p --version wrote on stderr: $(cat "$err")"
         echo "$p --version: $(cat "$out")"
     done
+    check_settings_folder
+}
+
+# The unpacked /usr/bin can be written here, as root can write the real one: the packaged
+# programs must still take their port links from the user's folder and put nothing beside them.
+check_settings_folder() {
+    local home=$root/home config sim_out sim status
+    config=$home/.config/qx7719k
+    mkdir -p "$config"
+    sim_out=$root/sim.out
+    env -i PATH=/usr/bin:/bin "$root/usr/bin/qx7719k-sim" --link "$config/com5" >"$sim_out" 2>&1 &
+    sim=$!
+    for _ in $(seq 50); do [ -L "$config/com5" ] && break; sleep 0.1; done
+    env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C.UTF-8 "$root/usr/bin/qx7719k-cli" --port COM5 \
+        --quiet read >"$root/read.out" 2>&1
+    status=$?
+    kill "$sim" 2>/dev/null
+    wait "$sim" 2>/dev/null
+    [ "$status" -eq 0 ] ||
+        fail "qx7719k-cli --port COM5 read through ~/.config/qx7719k/com5 exited with $status:" \
+            "$(cat "$root/read.out")"
+    local stray
+    stray=$(find "$root/usr/bin" -mindepth 1 ! -name 'qx7719k-*')
+    [ -z "$stray" ] || fail "files beside the packaged programs: $stray"
+    [ "$status" -ne 0 ] || echo "qx7719k-cli read through ~/.config/qx7719k/com5: $(cat "$root/read.out")"
 }
 
 check_lintian() {

@@ -3,6 +3,8 @@
 // write (/usr/bin) keeps them in the user's configuration folder instead,
 // $XDG_CONFIG_HOME/qx7719k (~/.config/qx7719k when that is unset or not absolute), which the
 // first save makes. The choice is made once at start and holds for reading and saving alike.
+// The Debian package's build (QX_SYSTEM_INSTALL) always takes the user's folder: root may write
+// /usr/bin, but settings there would be files no package owns.
 #pragma once
 
 #include <filesystem>
@@ -15,5 +17,6 @@ std::filesystem::path userSettingsFolder(const char* xdgConfigHome, const char* 
 // on the effective user and capabilities, as the save itself will be).
 bool folderWritable(const std::filesystem::path& dir);
 
-// programDir when it is writable, else userSettingsFolder of this process's environment.
+// programDir when it is writable (and the build is not the system package's), else
+// userSettingsFolder of this process's environment.
 std::filesystem::path settingsFolder(const std::filesystem::path& programDir);
