@@ -3,7 +3,7 @@
 // real transparent server would. A single read; 100 polls at 50 ms with nothing lost; the
 // server killed mid-poll and started again, shown as an unplugged adapter is and working again
 // once the port is chosen anew; a server that never answers, with the window responsive all the
-// while and the red lamp after. Every specified text is the literal the window always shows.
+// while and the red lamp after. Every text checked is a literal the window always shows.
 #include "e2erig.h"
 #include "loopbackserver.h"
 #include "modalcloser.h"
