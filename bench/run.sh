@@ -2,7 +2,7 @@
 # Builds the benchmarks, runs each once, and ends with one table: every budget a user can feel,
 # the figure, what it includes, and PASS or FAIL. Exits non-zero when a budget is missed or a
 # run broke. bench/README.md says how each figure is taken.
-#   bench/run.sh          about 3.5 minutes of runs (a shared 15-CPU machine); the build comes first:
+#   bench/run.sh          about 4 minutes of runs (a shared 15-CPU machine); the build comes first:
 #                         minutes from a clean tree, seconds when built
 #   QX_BENCH_BUILD=dir    build directory (default: build, the default preset's)
 # A new figure is one row() line below, naming the line its benchmark prints.
