@@ -127,9 +127,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
         // The parser names the program by the application object, which may not exist yet.
         const QString program =
             arguments.isEmpty() ? kProgram : QFileInfo(arguments.first()).fileName();
-        const QString text = parser.helpText();
-        result.answer = QStringLiteral("Usage: ") + program + QStringLiteral(" [options]") +
-                        text.mid(text.indexOf('\n'));
+        // The parser's headings are English and Qt's translation is not loaded yet: the tool's
+        // own words, as the command line program says them.
+        QString text = parser.helpText();
+        text = text.mid(text.indexOf('\n'));
+        text.replace(QStringLiteral("\nOptions:\n"), QStringLiteral("\n选项:\n"));
+        result.answer = QStringLiteral("用法: ") + program + QStringLiteral(" [选项]") + text;
         return result;
     }
     if (parser.isSet(version)) {

@@ -43,13 +43,13 @@ private slots:
         QTest::newRow("-v") << QStringList{"-v"} << "qx7719k-tool "
                             << "";
         QTest::newRow("--help names the program")
-            << QStringList{"--help"} << "Usage: qx7719k-tool [options]\n"
+            << QStringList{"--help"} << "用法: qx7719k-tool [选项]\n"
             << "";
         QTest::newRow("--help lists --version") << QStringList{"--help"} << "-v, --version"
                                                 << "";
         QTest::newRow("-h lists --help") << QStringList{"-h"} << "-h, --help"
                                          << "";
-        QTest::newRow("--help beats --version") << QStringList{"--version", "--help"} << "Options:"
+        QTest::newRow("--help beats --version") << QStringList{"--version", "--help"} << "\n选项:\n"
                                                 << "";
         // Before QApplication has taken them out, Qt's own options are still on the line.
         QTest::newRow("--version among Qt's options")
@@ -76,6 +76,14 @@ private slots:
             QVERIFY2(line.answer.isEmpty(), qPrintable(line.answer));
         if (errorHas.isEmpty())
             QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
+    }
+
+    // Every text of the tool is Chinese; the parser's own headings must not show through.
+    void shouldGiveHelpWithoutTheParsersEnglishHeadings()
+    {
+        const QString help = parseCommandLine({"qx7719k-tool", "--help"}).answer;
+        for (const char* english : {"Usage", "Options:", "[options]", "Arguments:"})
+            QVERIFY2(!help.contains(QLatin1String(english)), qPrintable(help));
     }
 
     void shouldPrintProjectVersionAndGitDescription()
