@@ -4,6 +4,7 @@
 #include "cli/jsontext.h"
 #include "cli/session.h"
 
+#include "fileio/failurereason.h"
 #include "transactions/messages.h"
 #include "transactions/replydecoder.h"
 
@@ -13,8 +14,14 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,13 +179,37 @@ struct LoadItem
 // reason the file cannot be used.
 std::variant<std::vector<LoadItem>, std::string> loadItems(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return "无法读取参数文件 " + path + "：" + file.errorString().toStdString();
+    // The reason in Chinese, from the errno of the open itself (Qt's own words are English).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return "无法读取参数文件 " + path + "：" +
+               (error == ENOENT ? std::string("文件不存在") : failureReason(error));
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return "无法读取参数文件 " + path + "：" + failureReason(EISDIR);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return "无法读取参数文件 " + path;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return "无法读取参数文件 " + path + "：" + failureReason(EIO);
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (doc.isNull())
-        return "参数文件 " + path + " 不是 JSON：" + parseError.errorString().toStdString();
+        // Qt's offset stands just past the byte it could not take: that byte, counted from 1.
+        return "参数文件 " + path + " 不是 JSON" +
+               (bytes.trimmed().isEmpty()
+                    ? std::string("（文件是空的）")
+                    : "（第 " + std::to_string(std::max<qsizetype>(parseError.offset, 1)) +
+                          " 个字节处有误）");
     const QJsonArray list =
         doc.isArray() ? doc.array() : doc.object().value("parameters").toArray();
     if (list.isEmpty())

@@ -244,9 +244,15 @@ private slots:
         QTest::newRow("1 unknown command") << none << QStringList{"reed"} << 1 << "未知的命令";
         QTest::newRow("1 poll interval missing")
             << none << QStringList{"poll"} << 1 << "--interval";
+        // The reasons in Chinese, not Qt's English file and JSON errors.
         QTest::newRow("1 load file missing")
             << none << QStringList{"param", "load", "/nonexistent/p.json"} << 1
-            << "无法读取参数文件";
+            << "无法读取参数文件 /nonexistent/p.json：文件不存在";
+        QTest::newRow("1 load file a folder") << none << QStringList{"param", "load", "/"} << 1
+                                              << "无法读取参数文件 /：这是一个文件夹";
+        QTest::newRow("1 load file not JSON")
+            << none << QStringList{"param", "load", "/etc/passwd"} << 1
+            << "参数文件 /etc/passwd 不是 JSON（第 1 个字节处有误）";
         QTest::newRow("3 another station")
             << none << QStringList{"--station", "9", "--timeout", "300", "read"} << 3 << "没有应答";
         QTest::newRow("3 silent sensor")
