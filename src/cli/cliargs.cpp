@@ -198,6 +198,11 @@ ParsedCli parseCli(std::span<const std::string> args)
             result.error = "选项 --" + name + " 不带值";
             return result;
         }
+        // A second file would silently replace the first, and one of them would never be written.
+        if ((name == "traffic-log" || name == "csv") && seen.count(name)) {
+            result.error = "选项 --" + name + " 只能给一次（一次运行只写一个文件）";
+            return result;
+        }
         seen[name] = true;
         const std::string v = value.value_or(std::string());
         if (name == "port") {

@@ -129,6 +129,8 @@ private slots:
         QTest::newRow("send without frame") << "send";
         QTest::newRow("read with a word") << "read 1";
         QTest::newRow("json and quiet") << "--json --quiet read";
+        QTest::newRow("a second traffic log") << "--traffic-log a.log --traffic-log b.log read";
+        QTest::newRow("a second csv") << "poll --interval 50 --csv a.csv --csv=b.csv";
     }
     void shouldRefuse()
     {
