@@ -2,7 +2,6 @@
 
 #include "ui/framebox.h"
 #include "ui/linewidget.h"
-#include "ui/picturebox.h"
 #include "ui/pictures.h"
 
 #include <QComboBox>
@@ -93,7 +92,7 @@ Made makeComboBox(const ControlRow& row, QWidget* container)
 
 Made makePicture(const ControlRow& row, QWidget* container)
 {
-    auto* picture = new PictureBox(container);
+    auto* picture = new QFrame(container);
     if (row.look.border) {
         picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         picture->setLineWidth(2);
