@@ -1,5 +1,6 @@
 #include "ui/searchwindow.h"
 
+#include "search/probe.h"
 #include "search/resulttable.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -191,8 +194,12 @@ bool SearchWindow::startSearch()
         return false;
     }
     updateButtons();
-    m_status->setText(
-        QStringLiteral("正在搜索，预计最多 %1 秒").arg(secondsOf(m_run.progress().left)));
+    // "At most": the waits alone are a floor; each probe also keeps the line silent before it,
+    // counted here at the slowest chosen rate.
+    const SearchProgress start = m_run.progress();
+    const std::int32_t slowest = *std::min_element(plan.rates.begin(), plan.rates.end());
+    const SearchMicros most = start.left + (start.total - start.done) * interFrameSilence(slowest);
+    m_status->setText(QStringLiteral("正在搜索，预计最多 %1 秒").arg(secondsOf(most)));
     refresh();
     return true;
 }

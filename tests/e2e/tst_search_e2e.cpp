@@ -307,6 +307,22 @@ private slots:
         QVERIFY(rig.rows().isEmpty());
     }
 
+    // The stated time is an upper bound, so it counts the silence before each probe too: all
+    // four rates with 1..20 are 84 probes of 9.94 s of waits, and 84 silences of up to 7.3 ms
+    // (3.5 characters at 4800) take it past 10 s.
+    void shouldStateAnUpperBoundIncludingTheSilences()
+    {
+        SearchRig rig;
+        QVERIFY(rig.open({"--station", "5", "--baud", "19200"}));
+        SearchWindow* search = rig.openSearch();
+        rig.choose({4800, 9600, 14400, 19200}, true, 1, 20);
+        QTest::mouseClick(rig.in(QStringLiteral("cmdStartSearch")), Qt::LeftButton);
+        QVERIFY(search->searching());
+        QCOMPARE(statedSeconds(rig.in<QLabel>(QStringLiteral("lblSearchStatus"))->text()), 11);
+        QTest::mouseClick(rig.in(QStringLiteral("cmdStopSearch")), Qt::LeftButton);
+        QVERIFY(!search->searching());
+    }
+
     // 停止 ends the search at once: nothing more goes to the line, and the port is back.
     void shouldStopWithinOneProbe()
     {
