@@ -56,16 +56,16 @@ bool hungUp(const QSerialPort& port)
 #endif
 
 #ifdef _WIN32
-bool writable(const QSerialPort&)
+bool writable(const QSerialPort&, int)
 {
     return false;
 }
 #else
-// The driver takes more bytes, or a second passed.
-bool writable(const QSerialPort& port)
+// The driver takes more bytes, or waitMs passed.
+bool writable(const QSerialPort& port, int waitMs)
 {
     pollfd p{port.handle(), POLLOUT, 0};
-    return p.fd >= 0 && ::poll(&p, 1, 1000) == 1 && (p.revents & POLLOUT);
+    return p.fd >= 0 && ::poll(&p, 1, waitMs) == 1 && (p.revents & POLLOUT);
 }
 #endif
 
@@ -329,30 +329,19 @@ bool QtSerialControl::output(std::span<const std::uint8_t> bytes)
         return writeToSocket(bytes);
     if (m_ioctl && m_adapter.drainsWrites())
         m_adapter.beforeWrite(*m_ioctl);
-    // Straight to the driver when nothing of ours waits in Qt's write buffer: Qt would arm its
-    // write notifier for the bytes and wake the event loop once more only to disarm it. What the
-    // driver does not take, and every error, goes the Qt way, which reports it as before.
-    const DirectWrite direct = writeToDriver(bytes, queued);
-    qint64 written = static_cast<qint64>(direct.taken);
-    if (direct.taken < bytes.size()) {
-        // Into Qt's buffer, whose write notifier hands them over once the driver has room.
-        const qint64 rest =
-            m_serial.write(reinterpret_cast<const char*>(bytes.data() + direct.taken),
-                           static_cast<qint64>(bytes.size() - direct.taken));
-        if (rest > 0)
-            written += rest;
-        else if (direct.taken == 0)
-            written = rest;
-        // Not into a full driver: Qt reports the refusal (EAGAIN) as the device gone.
-        if (direct.qtMustTry)
-            m_serial.flush();
-    }
+    // Into Qt's write buffer, and on to the driver at once where it has room, so the request
+    // is on the line when this returns. A driver without room gets them from Qt's write
+    // notifier once it takes more (flushing into a full one reads to Qt as a failed device).
+    const qint64 written = m_serial.write(reinterpret_cast<const char*>(bytes.data()),
+                                          static_cast<qint64>(bytes.size()));
+    if (written > 0 && queued == 0 && writable(m_serial, 0))
+        m_serial.flush();
     if (m_observer && written > 0)
         m_observer->bytesWritten(bytes.first(static_cast<std::size_t>(written)));
     if (m_adapter.drainsWrites()) {
         // RTS by hand: every byte must be with the driver before it is drained and RTS drops.
         // Not waitForBytesWritten: it may deliver readyRead, and a handler, from inside output.
-        while (m_serial.bytesToWrite() > 0 && writable(m_serial) && m_serial.flush()) {
+        while (m_serial.bytesToWrite() > 0 && writable(m_serial, 1000) && m_serial.flush()) {
         }
         m_adapter.afterWrite(*m_ioctl);
     }
@@ -373,27 +362,6 @@ bool QtSerialControl::writeToSocket(std::span<const std::uint8_t> bytes)
     if (written != static_cast<qint64>(bytes.size()))
         m_adapter.discard();
     return written == static_cast<qint64>(bytes.size());
-}
-
-QtSerialControl::DirectWrite QtSerialControl::writeToDriver(std::span<const std::uint8_t> bytes,
-                                                            std::size_t queued)
-{
-#ifdef _WIN32
-    (void)bytes;
-    (void)queued;
-    return {0, true};
-#else
-    if (queued > 0)
-        return {0, false}; // behind those bytes, never before them; Qt's notifier is armed
-    const int fd = static_cast<int>(m_serial.handle());
-    if (fd < 0)
-        return {0, true};
-    // The descriptor is non-blocking: a full driver takes part or nothing (EAGAIN).
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n >= 0)
-        return {static_cast<std::size_t>(n), false};
-    return {0, errno != EAGAIN && errno != EINTR};
-#endif
 }
 
 bool QtSerialControl::input(std::vector<std::uint8_t>& out)

@@ -120,14 +120,6 @@ private:
     // Echo removal on the bytes from `from` on; true when some had to be dropped.
     bool removeEcho(std::size_t from);
     bool appendToBuffer(std::span<const std::uint8_t> bytes);
-    struct DirectWrite
-    {
-        std::size_t taken = 0;  // bytes the driver took
-        bool qtMustTry = false; // a fault (or no descriptor): Qt writes now and reports it
-    };
-    // Writes what the driver takes at once while Qt's write buffer (queued bytes) is empty; the
-    // rest goes to that buffer.
-    DirectWrite writeToDriver(std::span<const std::uint8_t> bytes, std::size_t queued);
     // TCP: into the socket's buffer and on to the network at once when connected.
     bool writeToSocket(std::span<const std::uint8_t> bytes);
     void releaseHeldEcho();
