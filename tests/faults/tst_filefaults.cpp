@@ -9,6 +9,7 @@
 #include "nopermissionoverride.h"
 #include "simframes.h"
 #include "simprocess.h"
+#include "sizelimit.h"
 #include "ui/commandline.h"
 #include "ui/monitorfeed.h"
 #include "ui/monitorwindow.h"
@@ -30,37 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-// While it lives, no file of this process may grow past `bytes`.
-class SizeLimit
-{
-public:
-    explicit SizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~SizeLimit() { lift(); }
-    SizeLimit(const SizeLimit&) = delete;
-    SizeLimit& operator=(const SizeLimit&) = delete;
-    bool set() const { return m_set; }
-    void lift()
-    {
-        if (!m_set)
-            return;
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-        m_set = false;
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-    bool m_set = false;
-};
 
 QByteArray readAll(const QString& path)
 {

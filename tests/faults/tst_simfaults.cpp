@@ -10,6 +10,7 @@
 #include "modalcloser.h"
 #include "simframes.h"
 #include "simprocess.h"
+#include "tickgate.h"
 #include "windowrig.h"
 
 #include <QtTest>
@@ -17,31 +18,6 @@
 #include <functional>
 
 namespace {
-
-// Holds back a tick of Timer2 while `waiting` says the reply to the last request has not been
-// handled yet, so the next tick tries again. At 50 ms a loaded machine may deliver the tick
-// before the reply, and that send would discard it; a row that counts every reply waits for it.
-class TickGate : public QObject
-{
-public:
-    TickGate(QTimer* timer, std::function<bool()> waiting) : m_waiting(std::move(waiting))
-    {
-        timer->installEventFilter(this);
-    }
-    int held = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Timer || !m_waiting || !m_waiting())
-            return false;
-        ++held;
-        return true;
-    }
-
-private:
-    std::function<bool()> m_waiting;
-};
 
 // The reply to the poll of two registers holding 4321 and 65336 (43.21, -2.00), its CRC worked
 // out bit by bit outside the tool.

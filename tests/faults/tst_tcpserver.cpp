@@ -9,6 +9,7 @@
 #include "modalcloser.h"
 #include "simframes.h"
 #include "simprocess.h"
+#include "tickgate.h"
 #include "ui/adaptersettings.h"
 #include "ui/monitorwindow.h"
 #include "windowrig.h"
@@ -22,31 +23,6 @@
 namespace {
 
 const QString kPortClosed = QStringLiteral("打开串口出错，请确定串口是否已被占用");
-
-// Holds back a tick of Timer2 while the reply to the last request has not been handled, so a
-// loaded machine's late reply is not discarded by the next send (the polling benchmark counts
-// losses in real time).
-class TickGate : public QObject
-{
-public:
-    TickGate(QTimer* timer, std::function<bool()> waiting) : m_waiting(std::move(waiting))
-    {
-        timer->installEventFilter(this);
-    }
-    int held = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Timer || !m_waiting())
-            return false;
-        ++held;
-        return true;
-    }
-
-private:
-    std::function<bool()> m_waiting;
-};
 
 // Polls at 50 ms until `polls` more requests went out; every one answered and shown.
 void pollWithoutLoss(WindowRig& rig, SimProcess& sim, int polls)

@@ -6,6 +6,7 @@
 #include "fileio/atomicfile.h"
 #include "fileio/failurereason.h"
 #include "fileio/linefile.h"
+#include "sizelimit.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -43,34 +44,6 @@ QStringList entriesIn(const std::filesystem::path& dir)
     names.sort();
     return names;
 }
-
-// While it lives, no file of this process may grow past `bytes`; a write that would is cut
-// there and the next one fails with EFBIG, as a disk that fills up would cut it.
-class SizeLimit
-{
-public:
-    explicit SizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~SizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    SizeLimit(const SizeLimit&) = delete;
-    SizeLimit& operator=(const SizeLimit&) = delete;
-    bool set() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-    bool m_set = false;
-};
 
 // Three lines of the monitor's kind, Chinese included, so a cut can fall inside a character.
 const std::string kOld = "旧的第一行：01 03 04 09 C4 FF 38\n旧的第二行\n旧的第三行\n";
