@@ -1,16 +1,16 @@
 // Sustained cyclic polling at the shortest interval, 50 ms, in the real window against the
 // simulated sensor, with everything a user may have open: the line monitor's window, its ring
-// of 100 000 rows full, and the trend window on 全部 holding a day of points (redrawn after
-// every reply). Figures: replies lost, tick period jitter, CPU time per tick (the whole
-// process, user and system) and resident memory. A tick is seen by an event filter on Timer2
-// (before the window's own handler runs); a reply by txtState changing to the sensor's full
-// reply text. On every tick, before the request leaves, the filter gives the sensor a new
-// moisture and temperature, so every reply changes both value boxes, a monitor row and the
-// trend; the CPU time of those commands is taken out of the CPU per tick.
-// The same run with the window alone (both other windows closed, the trend's ring still filling)
-// comes first, as figures: it tells the window's share of the tick from theirs.
-// Targets, everything open: no reply lost; p99 of |period - 50 ms| below 5 ms; CPU below 2 % of
-// one core (1 ms a tick).
+// of 100 000 rows full, and the trend window on 全部 holding a day of points (redrawn once a
+// second: a new point moves a day's picture by a pixel column only every 108 s). Figures: replies
+// lost, tick period jitter, CPU time per tick (the whole process, user and system) and resident
+// memory. A tick is seen by an event filter on Timer2 (before the window's own handler runs); a
+// reply by txtState changing to the sensor's full reply text. On every tick, before the request
+// leaves, the filter gives the sensor a new moisture and temperature, so every reply changes both
+// value boxes, a monitor row and the trend; the CPU time of those commands is taken out of the CPU
+// per tick. The same run with the window alone (both other windows closed, the trend's ring still
+// filling) comes first, as figures: it tells the window's share of the tick from theirs. Targets,
+// everything open: no reply lost; p99 of |period - 50 ms| below 5 ms; CPU below 2 % of one core (1
+// ms a tick).
 #include "monotonic.h"
 #include "procstat.h"
 #include "programdir.h"
@@ -153,10 +153,12 @@ int main(int argc, char** argv)
         return run;
     };
 
+    // The day of points first: the ring keeps time running forwards, so a day filled after the
+    // window-alone run would be held at that run's last time, a day's points in a few seconds.
+    fillTrendDay(main->trendFeed());
     const Run alone = poll();
 
-    // The trend window open on a day of points, the monitor's open with its ring full.
-    fillTrendDay(main->trendFeed());
+    // The trend window open on that day of points, the monitor's open with its ring full.
     TrendWindow* trend = main->showTrend();
     trend->resize(960, 600);
     trend->setSpan(TrendWindow::Span::All);

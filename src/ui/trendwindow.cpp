@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,6 +153,9 @@ TrendWindow::TrendWindow(TrendFeed& feed, QWidget* parent)
 
     m_recordTimer = new QTimer(this);
     m_recordTimer->setInterval(500);
+    m_redrawTimer = new QTimer(this);
+    m_redrawTimer->setSingleShot(true);
+    connect(m_redrawTimer, &QTimer::timeout, this, [this] { redraw(); });
 
     connect(m_span, &QComboBox::currentIndexChanged, this, [this] { follow(); });
     connect(m_follow, &QPushButton::clicked, this, [this] { follow(); });
@@ -248,7 +252,8 @@ bool TrendWindow::keepViewInLimits(const QCPRange& range)
 
 void TrendWindow::redraw()
 {
-    m_redrawPending = false;
+    m_redrawTimer->stop();
+    m_sinceRedraw.start();
     std::int64_t from = 0;
     std::int64_t to = 0;
     visibleRange(from, to);
@@ -270,16 +275,28 @@ void TrendWindow::redraw()
     m_plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
-void TrendWindow::scheduleRedraw()
+void TrendWindow::scheduleRedraw(int delayMs)
 {
-    if (m_redrawPending || !isVisible())
+    if (!isVisible())
         return;
-    // Right after the reply that brought the point, long before the next poll.
-    m_redrawPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_redrawPending)
-            redraw();
-    });
+    // A redraw already due sooner stands; one due later is brought forward.
+    if (m_redrawTimer->isActive() && m_redrawTimer->remainingTime() <= delayMs)
+        return;
+    m_redrawTimer->start(delayMs);
+}
+
+void TrendWindow::schedulePointRedraw()
+{
+    // A new point moves the picture by a pixel column only once a column's time has passed since
+    // the last redraw: no sooner than that (a day on 全部 would otherwise be drawn again for
+    // every reply), and at least once a second.
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    visibleRange(from, to);
+    const std::int64_t columnMs =
+        std::min<std::int64_t>((to - from) / std::max(1, m_plot->axisRect()->width()), 1000);
+    const std::int64_t sinceMs = m_sinceRedraw.isValid() ? m_sinceRedraw.elapsed() : columnMs;
+    scheduleRedraw(static_cast<int>(std::max<std::int64_t>(0, columnMs - sinceMs)));
 }
 
 void TrendWindow::pointAdded()
@@ -287,12 +304,12 @@ void TrendWindow::pointAdded()
     if (!isVisible())
         return;
     if (m_following) {
-        scheduleRedraw();
+        schedulePointRedraw();
         return;
     }
     const double t = m_feed.ring().back().timeMs / 1000.0;
     if (m_plot->xAxis->range().contains(t))
-        scheduleRedraw();
+        schedulePointRedraw();
 }
 
 void TrendWindow::showCursor(QMouseEvent* event)

@@ -7,6 +7,7 @@
 #include "ui/trendfeed.h"
 #include "ui/trendwindow.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -157,6 +158,36 @@ private slots:
         QCoreApplication::sendEvent(plot, &leave);
         QCOMPARE(cursor->text(), QStringLiteral("光标：—"));
         QVERIFY(!plot->item(0)->visible());
+    }
+
+    // A day on 全部 moves by a pixel column only every minute or two: points that come every
+    // 50 ms are drawn about once a second, not once each, and the newest is shown within it.
+    void shouldRedrawADayAboutOnceASecondWhilePointsArrive()
+    {
+        Feeder f;
+        for (int i = 0; i < 86'400; ++i, f.now += 1000)
+            f.reply(std::uint16_t(2500 + i % 100), 2150);
+        QWidget owner;
+        TrendWindow* w = showTrendWindow(&owner, f.feed);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->setSpan(TrendWindow::Span::All);
+        auto* stats = w->findChild<QLabel*>(QStringLiteral("lblStats"));
+        QTRY_VERIFY(stats->text().startsWith(QStringLiteral("可见范围（86400 个点）")));
+        int replots = 0;
+        connect(w->plot(), &QCustomPlot::afterReplot, this, [&replots] { ++replots; });
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 40; ++i) { // two seconds of polling at 50 ms
+            f.now += 50;
+            f.reply(2600, 2150);
+            QTest::qWait(50);
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(replots <= elapsed / 1000 + 2,
+                 qPrintable(QStringLiteral("%1 replots in %2 ms").arg(replots).arg(elapsed)));
+        QVERIFY(replots >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(stats->text().startsWith(QStringLiteral("可见范围（86440 个点）")),
+                                 1500);
     }
 
     // 500 wheel steps out and 500 back in, about a point off the middle: at every step the

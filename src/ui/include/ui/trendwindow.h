@@ -8,6 +8,7 @@
 // its points from the feed and never reaches the line. While hidden it does no work.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -57,7 +58,11 @@ protected:
 
 private:
     void pointAdded();
-    void scheduleRedraw();
+    // A redraw delayMs from now (0: on the next turn of the event loop, right after the reply or
+    // the mouse that asked for it).
+    void scheduleRedraw(int delayMs = 0);
+    // The redraw a new point asks for, at most once a pixel column of time.
+    void schedulePointRedraw();
     void stopFollowing();
     void showCursor(QMouseEvent* event);
     void hideCursor();
@@ -79,7 +84,8 @@ private:
     QLabel* m_recordState = nullptr;
     QTimer* m_recordTimer = nullptr;
     bool m_following = true;
-    bool m_redrawPending = false;
+    QTimer* m_redrawTimer = nullptr;
+    QElapsedTimer m_sinceRedraw;
     bool m_inRedraw = false;
     QString m_lastFailure;
 };
