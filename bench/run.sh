@@ -79,7 +79,7 @@ echo "|---|---|---|---|---|"
 row display.latency.p99 "reply to painted, p99" \
     "last reply byte written to the tool's pty (a responder thread answering at once) to the five widgets the reply changes painted and the backing store flushed; 2000 replies"
 row polling.cpu_share "polling at 50 ms, all open: CPU, share of one core" \
-    "the whole process, user and system, 600 ticks: request, reply, window, line monitor (ring of 100 000 rows full) and trend (a day held, 全部 redrawn every reply) all open; the bench's sensor commands taken out"
+    "the whole process, user and system, 600 ticks: request, reply, window, line monitor (ring of 100 000 rows full) and trend (a day held on 全部, redrawn once a pixel column of time, at least once a second) all open; the bench's sensor commands taken out"
 row polling.cpu_per_tick "the same, CPU a tick" "as above"
 row polling.alone.cpu_per_tick "polling at 50 ms, the window alone: CPU a tick" \
     "the same run before the monitor's and the trend's windows are opened (the trend's ring filling)"
