@@ -26,6 +26,7 @@
 #include "simchild.h"
 #include "stats.h"
 #include "toolwindow.h"
+#include "turnoptions.h"
 
 #include <QApplication>
 
@@ -39,36 +40,7 @@
 
 namespace {
 
-struct Options
-{
-    int count = 2000;
-    int warmup = 200;
-    int lineBaud = 0; // 0: the bare pty
-    std::string sim = QX_SIM_PATH;
-};
-
-bool parse(int argc, char** argv, Options& o)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--count" && hasValue)
-            o.count = std::atoi(argv[++i]);
-        else if (a == "--warmup" && hasValue)
-            o.warmup = std::atoi(argv[++i]);
-        else if (a == "--line-speed" && hasValue)
-            o.lineBaud = std::atoi(argv[++i]);
-        else if (a == "--sim" && hasValue)
-            o.sim = argv[++i];
-        else {
-            std::fprintf(stderr,
-                         "usage: %s [--count N] [--warmup N] [--line-speed BAUD] [--sim PATH]\n",
-                         argv[0]);
-            return false;
-        }
-    }
-    return o.count > 0 && o.warmup >= 0;
-}
+using Options = TurnOptions;
 
 // One simulated sensor, and the wire in front of it when the line is emulated.
 struct Sensor
@@ -138,7 +110,7 @@ QString hundredths(int v)
 int main(int argc, char** argv)
 {
     Options o;
-    if (!parse(argc, argv, o))
+    if (!parseTurnOptions(argc, argv, o, true))
         return 2;
     useOffscreenPlatform();
     QApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include "report.h"
 #include "simchild.h"
 #include "stats.h"
+#include "turnoptions.h"
 
 #include "codec/crc16.h"
 #include "qtserial/qtserialcontrol.h"
@@ -28,31 +29,7 @@
 
 namespace {
 
-struct Options
-{
-    int count = 2000;
-    int warmup = 200;
-    std::string sim = QX_SIM_PATH;
-};
-
-bool parse(int argc, char** argv, Options& o)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--count" && hasValue)
-            o.count = std::atoi(argv[++i]);
-        else if (a == "--warmup" && hasValue)
-            o.warmup = std::atoi(argv[++i]);
-        else if (a == "--sim" && hasValue)
-            o.sim = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: %s [--count N] [--warmup N] [--sim PATH]\n", argv[0]);
-            return false;
-        }
-    }
-    return o.count > 0 && o.warmup >= 0;
-}
+using Options = TurnOptions;
 
 struct Contender
 {
@@ -71,7 +48,7 @@ struct Contender
 int main(int argc, char** argv)
 {
     Options o;
-    if (!parse(argc, argv, o))
+    if (!parseTurnOptions(argc, argv, o, false))
         return 2;
     QCoreApplication app(argc, argv);
     Report report("tcp");

@@ -5,6 +5,7 @@
 //   qx-guide-shots DOCS_DIR [CHECK_DIR]
 // CHECK_DIR, when given, receives pictures of the 使用说明 window and the 关于 box, to look at.
 // Every observation is read back from the widgets, never assumed.
+#include "demofolder.h"
 #include "modalcloser.h"
 #include "simprocess.h"
 #include "ui/fonts.h"
@@ -165,14 +166,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     SimProcess sim;
-    if (!sim.start({"--link", dir.filePath("com5"), "--fixed"})) {
-        std::fprintf(stderr, "the simulator did not start\n");
+    if (!startDemoFolder(dir, sim, {"--fixed"}))
         return 1;
-    }
-    QFile settings(dir.filePath("comm.set"));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write("5,9600\r\n") != 8)
-        return 1;
-    settings.close();
 
     MainWindow window(dir.path().toStdString());
     g_window = &window;

@@ -1,6 +1,7 @@
 // qx-search-shot DOCS_DIR: the user guide's picture of 搜索设备 after a search that found two
 // sensors, taken from the real windows on the simulated sensor: station 2 at 9600 and station 30
 // at 4800, the tool at 9600.
+#include "demofolder.h"
 #include "simprocess.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
@@ -27,15 +28,8 @@ int main(int argc, char** argv)
     const QString docs = QString::fromLocal8Bit(argv[1]);
     QTemporaryDir dir;
     SimProcess sim;
-    if (!sim.start({"--link", dir.filePath("com5"), "--fixed", "--station", "2,30", "--baud",
-                    "9600,4800"})) {
-        std::fprintf(stderr, "the simulator did not start\n");
+    if (!startDemoFolder(dir, sim, {"--fixed", "--station", "2,30", "--baud", "9600,4800"}))
         return 1;
-    }
-    QFile settings(dir.filePath("comm.set"));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write("5,9600\r\n") != 8)
-        return 1;
-    settings.close();
 
     MainWindow window(dir.path().toStdString());
     window.show();
